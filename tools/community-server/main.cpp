@@ -179,6 +179,7 @@ int main(int argc, char** argv)
     serverOptions.certFile = options.cert;
     serverOptions.keyFile = options.key;
     serverOptions.recordLimit = 32;
+    serverOptions.recordBytes = 64 * 1024;
     auto server = std::make_unique<testsupport::LoopbackServer>(serverOptions);
     if (!server->listening()) {
         std::cerr << "community-server: cannot listen on 127.0.0.1:" << options.port

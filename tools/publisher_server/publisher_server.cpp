@@ -1,6 +1,7 @@
 // publisher-server: the publisher's server on 127.0.0.1 at a free port, from seed files, for
 // `kelmora --publisher-server URL`. It prints its URL, then one line per request, and runs
-// until interrupted. It keeps only the latest requests in memory and refuses bodies over 8 MiB.
+// until interrupted. It keeps only the latest requests in memory, the first bytes of each, and refuses bodies over 8
+// MiB.
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -87,12 +87,14 @@ RecordedRequest record(const httplib::Request& request)
             if (part.second.filename.empty()) {
                 recorded.fields.emplace_back(part.second.name, part.second.content);
             } else {
-                recorded.files.push_back(
-                    {part.second.name, part.second.filename, part.second.content_type, part.second.content});
+                recorded.files.push_back({part.second.name, part.second.filename, part.second.content_type,
+                                          part.second.content, part.second.content.size()});
             }
+            recorded.bodySize += part.second.content.size();
         }
     } else {
         recorded.body = request.body;
+        recorded.bodySize = request.body.size();
         if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
             recorded.fields = decodePairs(request.body);
         }
@@ -302,6 +304,7 @@ bool multipartParts(const std::string& body, const std::string& boundary,
             return false;
         }
         part.content = body.substr(contentStart, next - contentStart);
+        part.size = part.content.size();
         const std::string field = part.field;
         parts->emplace(field, std::move(part));
         at = next + 2 + dash.size();
@@ -408,6 +411,7 @@ struct LoopbackServer::Impl {
     std::unique_ptr<httplib::Server> owned;
     bool tls = false;
     size_t recordLimit = 0;
+    size_t recordBytes = 0;
     size_t maxBody = kDefaultMaxBodyBytes;
     int headTimeoutMs = 10000;
     int bodyTimeoutMs = 30000;
@@ -444,7 +448,7 @@ struct LoopbackServer::Impl {
         Script script;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            requests.push_back(recorded);
+            requests.push_back(recordBytes > 0 ? kept(recorded) : recorded);
             if (recordLimit > 0 && requests.size() > recordLimit) {
                 requests.pop_front();
             }
@@ -471,6 +475,49 @@ struct LoopbackServer::Impl {
         } catch (const std::exception&) {
             return refusal(500);
         }
+    }
+
+    // What is kept of a request: its body, then its fields, then its file parts share
+    // recordBytes (names and types count too), first come first; what comes past it is left out.
+    RecordedRequest kept(const RecordedRequest& whole) const
+    {
+        RecordedRequest k;
+        k.method = whole.method;
+        k.path = whole.path;
+        k.query = whole.query;
+        k.params = whole.params;
+        k.headers = whole.headers;
+        k.bodySize = whole.bodySize;
+        size_t left = recordBytes;
+        auto take = [&](const std::string& text) {
+            const size_t n = std::min(text.size(), left);
+            left -= n;
+            k.trimmed = k.trimmed || n < text.size();
+            return text.substr(0, n);
+        };
+        k.body = take(whole.body);
+        for (const auto& field : whole.fields) {
+            if (left == 0) {
+                k.trimmed = true;
+                break;
+            }
+            std::string name = take(field.first);
+            k.fields.emplace_back(std::move(name), take(field.second));
+        }
+        for (const RecordedPart& part : whole.files) {
+            if (left == 0) {
+                k.trimmed = true;
+                break;
+            }
+            RecordedPart p;
+            p.field = take(part.field);
+            p.fileName = take(part.fileName);
+            p.contentType = take(part.contentType);
+            p.content = take(part.content);
+            p.size = part.size;
+            k.files.push_back(std::move(p));
+        }
+        return k;
     }
 
     ScriptedReply refusal(int status) const
@@ -1121,6 +1168,7 @@ struct LoopbackServer::Impl {
             recorded.params = decodePairs(recorded.query);
         }
         recorded.headers = c->headers;
+        recorded.bodySize = c->body.size();
         const std::string type = lower(recorded.header("Content-Type"));
         ScriptedReply reply;
         bool readable = true;
@@ -1231,6 +1279,7 @@ LoopbackServer::LoopbackServer(const Options& options) : m(new Impl)
 {
     m->tls = !options.certFile.empty() && !options.keyFile.empty();
     m->recordLimit = options.recordLimit;
+    m->recordBytes = options.recordBytes;
     if (options.maxBodyBytes > 0) {
         m->maxBody = options.maxBodyBytes;
     }
