@@ -113,7 +113,7 @@ std::optional<Answer> paging(Context& c, ListQuery* query)
     }
     query->limit = static_cast<int>(std::min<int64_t>(size, kMaxPageSize));
     query->offset = static_cast<int>((page - 1) * query->limit);
-    query->snapshot = time == 0 ? c.store.stamp(c.service.now()) : time;
+    query->snapshot = time == 0 ? c.store.snapshot(c.service.now()) : time;
     query->byActivity = c.in.get("sorttype") == "1";
     return std::nullopt;
 }

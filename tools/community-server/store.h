@@ -95,6 +95,9 @@ public:
     virtual bool isEmpty() = 0;
     // A time later than every time handed out before, and not earlier than `now`.
     virtual int64_t stamp(int64_t now) = 0;
+    // A list's snapshot time: not earlier than any stamp handed out before, and earlier than
+    // every stamp handed out later with a `now` not earlier than this one. Reads only.
+    virtual int64_t snapshot(int64_t now) = 0;
 
     // Taken when the e-mail or the network id belongs to another member.
     virtual Outcome addMember(const NewMember& member, int64_t* id) = 0;

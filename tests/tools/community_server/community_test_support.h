@@ -1,6 +1,7 @@
 #pragma once
-// A community server for the tests (the library on a loopback server over ":memory:"), plain
-// libcurl exchanges with it and exchanges over a plain socket.
+// A community server for the tests (the library on a loopback server over a database file, so
+// that reads run beside changes as in the program), plain libcurl exchanges with it and
+// exchanges over a plain socket.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ inline std::string pictureBytes(const std::string& scene, bool png = false)
     return testsupport::readFile(path);
 }
 
-// The library on a loopback server over an in-memory database with one game (id 1).
+// The library on a loopback server over a database file of its own with one game (id 1).
 class Community {
 public:
     // withGame: game 1 is there (without it the store is empty, as seeds need it).
@@ -204,7 +205,7 @@ public:
                        testsupport::LoopbackServer::Options options = community::CommunityService::serverOptions())
     {
         std::string error;
-        store = community::SqliteStore::open(":memory:", &error);
+        store = community::SqliteStore::open(data.file("community.db"), &error);
         uploads = data.path() + "/uploads";
         std::filesystem::create_directories(uploads);
         community::ServiceConfig config;

@@ -1,13 +1,16 @@
 // The community-server program: a community kept across restarts in its database, the seed
 // loaded once, SIGTERM ending with 0, secrets masked in its log, https, option errors, and a
-// low limit of open files (the publisher server's limit too).
+// low limit of open files (the publisher server's limit too), answered posts kept through a kill.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -407,5 +410,76 @@ TEST(CommunityServerProgram, OutOfDescriptorsWithEveryConnectionBusyNewOnesWaitT
     const double cpu = cpuSeconds(server.pid()) - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(cpu, 0.4 * wall) << cpu << " s of CPU in " << wall << " s";
+    EXPECT_EQ(0, server.stop());
+}
+
+// Posts answered with success are kept when the server is killed (SIGKILL) while members post
+// and others list: the next start lists every one of them.
+TEST(CommunityServerProgram, AnsweredPostsSurviveTheServerKilled)
+{
+    testsupport::TempDir dir;
+    const std::string db = dir.file("community.db");
+    const std::string seed = dir.write("game.seed", kGameSeed);
+    std::set<std::string> answered;
+    {
+        ServerProcess server(dir, {"--db", db, "--seed", seed}, "killed");
+        const std::string url = server.waitForUrl();
+        ASSERT_FALSE(url.empty()) << server.err();
+        std::vector<std::string> tokens;
+        for (int i = 0; i < 4; ++i) {
+            const Reply joined = exchange("POST", url + "/2/user/account/register",
+                                          {{"email", "w" + std::to_string(i) + "@example.invalid"},
+                                           {"password", "pw"},
+                                           {"nickname", "W" + std::to_string(i)}});
+            ASSERT_EQ(0, joined.errorCode()) << joined.body;
+            tokens.push_back(joined["token"].asString());
+        }
+        std::mutex mutex;
+        std::condition_variable enough;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.emplace_back([&, i] {
+                for (int k = 0; !stop; ++k) {
+                    const std::string content = "w" + std::to_string(i) + "-" + std::to_string(k);
+                    const Reply posted = exchange("POST", url + "/2/comment/game/create",
+                                                  {{"token", tokens[i]}, {"game_id", "1"}, {"content", content}});
+                    if (posted.errorCode() == 0) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        answered.insert(content);
+                        enough.notify_all();
+                    }
+                }
+            });
+            clients.emplace_back([&] {
+                while (!stop) exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}});
+            });
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(enough.wait_for(lock, std::chrono::seconds(60), [&] { return answered.size() >= 150; }));
+            ::kill(server.pid(), SIGKILL);
+        }
+        stop = true;
+        for (std::thread& client : clients) client.join();
+        EXPECT_EQ(-1, server.exitStatus());
+    }
+    ServerProcess server(dir, {"--db", db}, "after");
+    const std::string url = server.waitForUrl();
+    ASSERT_FALSE(url.empty()) << server.err();
+    std::set<std::string> listed;
+    std::string time = "0";
+    for (int page = 1;; ++page) {
+        const Reply list =
+            exchange("GET", url + "/2/comment/game/list",
+                     {{"game_id", "1"}, {"pageindex", std::to_string(page)}, {"pagesize", "50"}, {"time", time}});
+        ASSERT_EQ(0, list.errorCode()) << list.body;
+        time = std::to_string(list["time"].asInt64());
+        for (const Json::Value& qna : list["qnas"]) listed.insert(qna["content"].asString());
+        if (list["qnas"].size() < 50) break;
+    }
+    for (const std::string& content : answered) {
+        EXPECT_EQ(1u, listed.count(content)) << content << " was answered but is gone";
+    }
     EXPECT_EQ(0, server.stop());
 }
