@@ -347,7 +347,6 @@ public:
         }
         if (!m_reader->run("BEGIN")) {
             m_reader.reset();
-            store.giveBack(nullptr);
             m_writing.emplace(store);
         }
     }
@@ -359,9 +358,7 @@ public:
         resetStatements(m_reader->db);
         if (m_reader->run("COMMIT")) {
             m_store.giveBack(std::move(m_reader));
-        } else {
-            m_store.giveBack(nullptr);  // closed rather than kept in a doubtful state
-        }
+        }  // else closed rather than kept in a doubtful state
     }
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
@@ -496,42 +493,28 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::takeReader()
             m_readers.pop_back();
             return reader;
         }
-        ++m_readersOpen;
     }
     // A new one, opened outside the lock; it must reach the database's files now (out of
     // descriptors it cannot, and the writing connection reads instead).
     sqlite3* db = nullptr;
-    std::unique_ptr<Connection> reader;
-    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        reader = std::make_unique<Connection>(db);
-        sqlite3_busy_timeout(db, 5000);
-        if (sqlite3_exec(db, "PRAGMA query_only = 1; SELECT count(*) FROM clock", nullptr, nullptr, nullptr) !=
-            SQLITE_OK) {
-            reader.reset();
-        }
-    } else {
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
+        return nullptr;
     }
-    if (!reader) {
-        giveBack(nullptr);
+    auto reader = std::make_unique<Connection>(db);
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "PRAGMA query_only = 1; SELECT count(*) FROM clock", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return nullptr;
     }
     return reader;
 }
 
 void SqliteStore::giveBack(std::unique_ptr<Connection> reader)
 {
-    std::lock_guard<std::mutex> lock(m_readersMutex);
     if (reader) {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
         m_readers.push_back(std::move(reader));
-    } else {
-        --m_readersOpen;
     }
-}
-
-int SqliteStore::readingConnections()
-{
-    std::lock_guard<std::mutex> lock(m_readersMutex);
-    return m_readersOpen;
 }
 
 bool SqliteStore::isEmpty()

@@ -59,9 +59,6 @@ public:
     class Statement;
     struct Connection;
 
-    // Reading connections open now (in the pool or in use); 0 for a database in memory.
-    int readingConnections();
-
 private:
     class Writing;
     class Reading;
@@ -88,7 +85,6 @@ private:
     std::string m_path;  // where reading connections open; empty: none (in memory)
     std::mutex m_readersMutex;
     std::vector<std::unique_ptr<Connection>> m_readers;  // idle
-    int m_readersOpen = 0;
 };
 
 }  // namespace community

@@ -393,8 +393,10 @@ TEST(CommunityServerProgram, OutOfDescriptorsWithEveryConnectionBusyNewOnesWaitT
 {
     testsupport::TempDir dir;
     const std::string seed = dir.write("game.seed", kGameSeed);
-    ServerProcess server(dir, {"--seed", seed, "--fault", "/2/comment/game/list=delay:1000"}, "busy",
-                         {"prlimit", "--nofile=64:64", "--"});
+    // On a database file: the reading connections need descriptors too.
+    ServerProcess server(dir,
+                         {"--db", dir.file("busy.db"), "--seed", seed, "--fault", "/2/comment/game/list=delay:1000"},
+                         "busy", {"prlimit", "--nofile=64:64", "--"});
     const int port = portOf(server.waitForUrl());
     ASSERT_GT(port, 0) << server.err();
     const auto start = std::chrono::steady_clock::now();
