@@ -525,26 +525,32 @@ bool SqliteStore::isEmpty()
     return s.integer(0) == 0;
 }
 
+int64_t SqliteStore::stampIn(Connection& c, int64_t now)
+{
+    Statement& read = c.prepare("SELECT last FROM clock WHERE id = 1");
+    const int64_t last = read.step() ? read.integer(0) : 0;
+    const int64_t next = now > last ? now : last + 1;
+    c.prepare("UPDATE clock SET last = ? WHERE id = 1").bind(next).run();
+    return next;
+}
+
 int64_t SqliteStore::stamp(int64_t now)
 {
     Writing c(*this);
     Transaction transaction(c->db);
-    Statement& read = c->prepare("SELECT last FROM clock WHERE id = 1");
-    const int64_t last = read.step() ? read.integer(0) : 0;
-    const int64_t next = now > last ? now : last + 1;
-    c->prepare("UPDATE clock SET last = ? WHERE id = 1").bind(next).run();
+    const int64_t next = stampIn(*c, now);
     transaction.commit();
     return next;
 }
 
-int64_t SqliteStore::snapshot(int64_t now)
+int64_t SqliteStore::snapshot()
 {
-    // Every stamp handed out so far is at most `last`; every later one is at least its own
-    // `now` (not earlier than this one) and above `last`, so above both of these.
+    // Items are stored under their stamp in one transaction: every stored one is at or before
+    // the clock, every later one after it.
     Reading c(*this);
     Statement& read = c->prepare("SELECT last FROM clock WHERE id = 1");
     const int64_t last = read.step() ? read.integer(0) : 0;
-    return std::max(now - 1, last);
+    return std::max<int64_t>(last, 1);  // 0 would ask for a new snapshot
 }
 
 Outcome SqliteStore::addMember(const NewMember& member, int64_t* id)
@@ -690,12 +696,23 @@ bool SqliteStore::hasGame(int64_t id)
 
 void SqliteStore::join(int64_t member, int64_t game, int64_t when)
 {
+    const char* const joined = "SELECT 1 FROM joined WHERE member = ? AND game = ?";
+    {
+        Reading c(*this);  // most joins are repeats: they need no change
+        if (c->prepare(joined).bind(member).bind(game).step()) {
+            return;
+        }
+    }
     Writing c(*this);
     Transaction transaction(c->db);
-    c->prepare("INSERT OR IGNORE INTO joined(member, game, created) SELECT ?, id, ? FROM games WHERE id = ?")
+    if (c->prepare(joined).bind(member).bind(game).step() ||
+        !c->prepare("SELECT 1 FROM games WHERE id = ?").bind(game).step()) {
+        return;
+    }
+    c->prepare("INSERT INTO joined(member, game, created) VALUES (?, ?, ?)")
         .bind(member)
-        .bind(when)
         .bind(game)
+        .bind(stampIn(*c, when))
         .run();
     transaction.commit();
 }
@@ -784,7 +801,7 @@ int64_t SqliteStore::addDiscussion(const Post& post)
         .bind(post.content)
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
     const int64_t id = sqlite3_last_insert_rowid(c->db);
     attach(*c, "discussion", id, post.uploads);
@@ -888,7 +905,7 @@ Outcome SqliteStore::addReply(const Post& post, int64_t* id)
         .bind(post.content)
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
     *id = sqlite3_last_insert_rowid(c->db);
     attach(*c, "reply", *id, post.uploads);
@@ -948,7 +965,7 @@ int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
         .bind(post.uploads.empty() ? std::string() : post.uploads.front())
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
     const int64_t id = sqlite3_last_insert_rowid(c->db);
     transaction.commit();

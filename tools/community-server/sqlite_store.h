@@ -29,7 +29,7 @@ public:
 
     bool isEmpty() override;
     int64_t stamp(int64_t now) override;
-    int64_t snapshot(int64_t now) override;
+    int64_t snapshot() override;
     Outcome addMember(const NewMember& member, int64_t* id) override;
     std::optional<Member> member(int64_t id) override;
     std::optional<std::pair<int64_t, std::string>> credentials(const std::string& email) override;
@@ -69,6 +69,8 @@ private:
     // writing connection reads).
     std::unique_ptr<Connection> takeReader();
     void giveBack(std::unique_ptr<Connection> reader);
+    // Inside a change's transaction: the next stamp, not earlier than `now`, stored.
+    static int64_t stampIn(Connection& c, int64_t now);
     // Inside a change's transaction: false when the author already posted under the key.
     static bool claimKey(Connection& c, const char* kind, const Post& post);
     static std::optional<Member> memberOn(Connection& c, int64_t id);

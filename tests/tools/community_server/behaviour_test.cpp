@@ -635,3 +635,44 @@ TEST(CommunityStore, ReadsGoOnWhileAChangeWaitsForTheDatabase)
     EXPECT_GT(change.get(), 0);
     EXPECT_EQ(2u, store->discussions(1, "", query).items.size());
 }
+
+// Members post while another pages through the discussions: every later page of a snapshot
+// counts what its first page counted, never an item of the first page again.
+TEST(CommunityPaging, PagesOfASnapshotHoldWhileOthersPost)
+{
+    Community c;
+    c.mount();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 4; ++i) tokens.push_back(tokenOf(c.join("w" + std::to_string(i))));
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(
+            0,
+            c.post("/2/comment/game/create", {{"token", tokens[0]}, {"game_id", "1"}, {"content", "old"}}).errorCode());
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (const std::string& token : tokens) {
+        writers.emplace_back([&, token] {
+            while (!stop) c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "new"}});
+        });
+    }
+    int shifted = 0;
+    for (int round = 0; round < 150 && shifted == 0; ++round) {
+        const Reply first = c.get("/2/comment/game/list", {{"game_id", "1"}, {"pagesize", "5"}, {"time", "0"}});
+        const Reply second = c.get("/2/comment/game/list", {{"game_id", "1"},
+                                                            {"pagesize", "5"},
+                                                            {"pageindex", "2"},
+                                                            {"time", std::to_string(first["time"].asInt64())}});
+        std::set<int64_t> ids;
+        for (const Reply* page : {&first, &second}) {
+            for (const Json::Value& qna : (*page)["qnas"]) ids.insert(qna["qna_id"].asInt64());
+        }
+        if (first["total"] != second["total"] || ids.size() != 10u) {
+            ++shifted;
+            ADD_FAILURE() << "round " << round << ": totals " << first["total"] << " and " << second["total"] << ", "
+                          << ids.size() << " items on two pages of five";
+        }
+    }
+    stop = true;
+    for (std::thread& writer : writers) writer.join();
+}
