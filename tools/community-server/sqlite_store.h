@@ -57,9 +57,9 @@ public:
     int64_t reportCount(int type, int64_t typeId) override;
 
     class Statement;
-    struct Connection;
 
 private:
+    struct Connection;
     class Writing;
     class Reading;
 
