@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         }
     }
 
-    testsupport::raiseOpenFileLimit();  // a descriptor a connection
+    testsupport::prepareServerProcess();  // descriptors for connections, memory given back
 
     // The server's threads inherit this mask; the main thread waits for the signals below.
     sigset_t stopSignals;

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "publisher-server: %s\n", error.c_str());
         return 1;
     }
-    testsupport::raiseOpenFileLimit();  // a descriptor a connection
+    testsupport::prepareServerProcess();  // descriptors for connections, memory given back
     testsupport::LoopbackServer server(publisherserver::Routes::serverOptions());
     if (!server.listening()) {
         std::fprintf(stderr, "publisher-server: cannot listen on 127.0.0.1\n");

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -1414,8 +1415,9 @@ std::string SilentServer::url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
-long raiseOpenFileLimit()
+long prepareServerProcess()
 {
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
         return -1;

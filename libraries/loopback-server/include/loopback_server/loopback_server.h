@@ -133,9 +133,11 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-// Raises this process's soft limit of open files to its hard limit (a server holds a
-// descriptor a connection); the soft limit now in force.
-long raiseOpenFileLimit();
+// Readies a server program at its start: the soft limit of open files raised to the hard limit
+// (a server holds a descriptor a connection), and buffers of 256 KiB and more (request bodies)
+// mapped on their own, so that their memory goes back to the system when they are freed instead
+// of staying with the threads' heaps. The soft limit now in force.
+long prepareServerProcess();
 
 // A port on 127.0.0.1 where nothing listens.
 int closedLoopbackPort();
