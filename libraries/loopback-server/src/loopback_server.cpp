@@ -433,7 +433,8 @@ struct LoopbackServer::Impl {
     // A connection given a descriptor from here on leaves too few for the rest of the process
     // (files, the database, workers): the longest idle connection makes room.
     int descriptorCeiling = 0;
-    bool accepting = true;  // false: the listening socket is not watched until a descriptor is free
+    bool accepting = true;          // false: the listening socket is not watched until a descriptor is free
+    bool outOfDescriptors = false;  // paused by a failed accept (not at the ceiling)
     std::atomic<bool> stopping{false};
     std::map<int, std::unique_ptr<Connection>> connections;  // the event thread's
     std::vector<std::thread> workers;
@@ -799,7 +800,9 @@ struct LoopbackServer::Impl {
             if (now - lastSweep >= std::chrono::milliseconds(100)) {
                 lastSweep = now;
                 sweep(now);
-                resumeAccepting();  // another part of the process may have closed a file
+                if (outOfDescriptors) {
+                    resumeAccepting();  // another part of the process may have closed a file
+                }
             }
         }
         for (auto& entry : connections) {
@@ -821,7 +824,7 @@ struct LoopbackServer::Impl {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                     // Out of descriptors: another connection makes room, else the queue waits.
                     if (!shedOne(-1)) {
-                        pauseAccepting();
+                        pauseAccepting(true);
                     }
                     continue;
                 }
@@ -836,7 +839,7 @@ struct LoopbackServer::Impl {
             connections[fd] = std::move(c);
             watch(raw);
             if (fd >= descriptorCeiling && !shedOne(fd)) {
-                pauseAccepting();  // the new one is served; no more until one closes
+                pauseAccepting(false);  // the new one is served; no more until one closes
             }
         }
     }
@@ -879,13 +882,15 @@ struct LoopbackServer::Impl {
     }
 
     // The listening socket stops waking the event thread (its queue keeps the new connections)
-    // until a descriptor may be free again: no turn of the loop spins on an accept that fails.
-    void pauseAccepting()
+    // until a connection closes or comes back from a worker, or, when an accept `failed` for
+    // want of descriptors, at the next sweep: no turn of the loop spins on an accept that fails.
+    void pauseAccepting(bool failed)
     {
         if (!accepting) {
             return;
         }
         accepting = false;
+        outOfDescriptors = failed;
         epoll_event event{};
         event.data.fd = listenFd;
         ::epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &event);
