@@ -1,16 +1,21 @@
-// The community server under load: `community-server` on a seeded database, driven by 32, 128
-// and 512 keep-alive clients (each a connection of its own, on four threads with epoll) that send the community
-// client's request mix (the main page's three lists, discussion pages 1 to 3, replies, the gallery, search, players; a
-// fifth of the requests write: likes, replies, discussions). Beside it the same mix of calls on the server's calls and
-// store in this process, without HTTP, from 32 threads: the yardstick. The rounds run interleaved (each repetition in a
-// new random order); printed are the medians of requests/s, p50 and p99, the errors and the dropped connections (the
-// kernel's listen overflows and drops during the round, plus connections the server closed without a reply), and the
-// ratio of HTTP at 32 clients to the yardstick. A last line holds 64 slow senders and 256 idle keep-alive connections
-// open and times normal requests beside them.
+// The community server under load: `community-server` on a seeded database, driven by 32, 128,
+// 512 and 1,024 keep-alive clients (each a connection of its own, on four threads with epoll)
+// that send the community client's request mix (the main page's three lists, discussion pages 1
+// to 3, replies, the gallery, search, players; a fifth of the requests write: likes, replies,
+// discussions, so the database grows). Beside it the same mix of calls on the server's calls and
+// store in this process, without HTTP, from 32 threads: the yardstick. `--compare PATH` drives a
+// second build of the server (another checkout's) in the same rounds, on its own copy of the
+// database. The rounds run interleaved (each repetition in a new random order); printed are the
+// medians of requests/s, p50 and p99, the CPU the server used (cores), the errors and the
+// dropped connections (the kernel's listen overflows and drops during the round, plus
+// connections the server closed without a reply), the ratio of HTTP at 32 clients to the
+// yardstick and, for each server, the rates at 128, 512 and 1,024 clients to the rate at 32
+// (goal: at least 0.9 at 512). A last line holds 64 slow senders and 256 idle keep-alive
+// connections open and times normal requests beside them.
 //
-//   bench_community_load [--server PATH] [--seconds S] [--repetitions N]
+//   bench_community_load [--server PATH] [--compare PATH] [--seconds S] [--repetitions N]
 //
-// Both sides start from copies of one seeded database and must answer the first discussion
+// Every side starts from a copy of one seeded database and must answer the first discussion
 // page alike (checked).
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +37,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -255,6 +261,7 @@ long netstat(const char* name)
 struct Round {
     double perSecond = 0;
     double p50 = 0, p99 = 0;
+    double cores = 0;  // the server's CPU seconds a second
     long errors = 0;
     long dropped = 0;
 };
@@ -488,9 +495,24 @@ private:
     long m_count = 0;
 };
 
-Round httpRound(int port, const Mix& mix, int clients, double seconds, unsigned seed)
+// CPU seconds (user and system) the process has used so far.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::atol(field.c_str());
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+Round httpRound(int port, pid_t server, const Mix& mix, int clients, double seconds, unsigned seed)
 {
     const long overflowsBefore = netstat("ListenOverflows") + netstat("ListenDrops");
+    const double cpuBefore = cpuSeconds(server);
     const int loops = std::min(clients, 4);
     std::vector<Tally> tallies(loops);
     std::vector<long> counts(loops);
@@ -519,6 +541,7 @@ Round httpRound(int port, const Mix& mix, int clients, double seconds, unsigned 
     round.p50 = percentile(all, 0.5);
     round.p99 = percentile(all, 0.99);
     round.dropped = netstat("ListenOverflows") + netstat("ListenDrops") - overflowsBefore + closed;
+    round.cores = (cpuSeconds(server) - cpuBefore) / took;
     return round;
 }
 
@@ -614,6 +637,7 @@ public:
         if (m_out >= 0) ::close(m_out);
     }
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
@@ -631,8 +655,13 @@ std::string fetch(int port, const Call& call)
     return body;
 }
 
+// The body without its snapshot time, its URLs without their port.
 std::string withoutTime(std::string body)
 {
+    for (size_t at = body.find("127.0.0.1:"); at != std::string::npos; at = body.find("127.0.0.1:", at + 10)) {
+        const size_t digits = at + 10;
+        body.erase(digits, body.find_first_not_of("0123456789", digits) - digits);
+    }
     const size_t at = body.find("\"time\":");
     if (at != std::string::npos) body.erase(at, body.find_first_of(",}", at) - at);
     return body;
@@ -655,23 +684,59 @@ double medianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// One server under test: the program on its own copy of the seeded database, with members
+// for the writes and the mix over its discussions.
+struct Target {
+    std::string name;
+    std::unique_ptr<ServerProcess> process;
+    std::unique_ptr<Mix> mix;
+};
+
+// Registers 16 members; their tokens.
+std::vector<std::string> members(const std::function<std::string(const Call&)>& send)
+{
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 16; ++i) {
+        const Call join{"POST",
+                        url(CallId::Register),
+                        {{"email", "load" + std::to_string(i) + "@bench.invalid"},
+                         {"password", "load-pw"},
+                         {"nickname", "Load " + std::to_string(i)}}};
+        size_t at = 0;
+        tokens.push_back(valueAfter(send(join), "token", &at));
+    }
+    return tokens;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string server = COMMUNITY_SERVER_BIN;
+    std::string compare;
+    std::vector<int> clientCounts = {32, 128, 512, 1024};
     double seconds = 4;
     int repetitions = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--server" && i + 1 < argc)
             server = argv[++i];
-        else if (arg == "--seconds" && i + 1 < argc)
+        else if (arg == "--compare" && i + 1 < argc)
+            compare = argv[++i];
+        else if (arg == "--clients" && i + 1 < argc) {
+            clientCounts.clear();
+            std::istringstream list(argv[++i]);
+            for (std::string count; std::getline(list, count, ',');) {
+                clientCounts.push_back(std::atoi(count.c_str()));
+            }
+        } else if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (arg == "--repetitions" && i + 1 < argc)
             repetitions = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_community_load [--server PATH] [--seconds S] [--repetitions N]\n");
+            std::fprintf(stderr,
+                         "usage: bench_community_load [--server PATH] [--compare PATH] [--clients N,N,...] "
+                         "[--seconds S] [--repetitions N]\n");
             return 2;
         }
     }
@@ -681,6 +746,8 @@ int main(int argc, char** argv)
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    double loadBefore = 0;
+    std::ifstream("/proc/loadavg") >> loadBefore;
 
     testsupport::ScratchFolder scratch("community-load");
     const std::string db = scratch.path() + "/load.db";
@@ -701,102 +768,124 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    ServerProcess process({server, "--db", db});
-    const int port = process.port();
-    if (port <= 0) {
-        std::fprintf(stderr, "the server did not start\n");
-        return 1;
+    std::vector<Target> targets;
+    targets.push_back({"HTTP", nullptr, nullptr});
+    if (!compare.empty()) {
+        const std::string compareDb = scratch.path() + "/compare.db";
+        std::filesystem::copy_file(db, compareDb);
+        targets.push_back({"compared",
+                           std::make_unique<ServerProcess>(std::vector<std::string>{compare, "--db", compareDb}),
+                           nullptr});
     }
+    targets[0].process = std::make_unique<ServerProcess>(std::vector<std::string>{server, "--db", db});
+    for (const Target& target : targets) {
+        if (target.process->port() <= 0) {
+            std::fprintf(stderr, "the server (%s) did not start\n", target.name.c_str());
+            return 1;
+        }
+    }
+    const int port = targets[0].process->port();
     community::ServiceConfig config;
     config.uploadsDir = scratch.path() + "/yard-uploads";
     config.baseUrl = "http://127.0.0.1:" + std::to_string(port);  // the same picture URLs
     community::CommunityService service(*store, config);
 
-    // Both sides begin alike.
+    // Every side begins alike.
     const Call firstPage{
         "GET", url(CallId::DiscussionList), {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"time", "0"}}};
-    const std::string overHttp = withoutTime(fetch(port, firstPage));
     const std::string inProcess = withoutTime(service.handle(recorded(firstPage)).body);
-    const bool same =
-        !overHttp.empty() && overHttp.substr(overHttp.find("\"qnas\"")) == inProcess.substr(inProcess.find("\"qnas\""));
-    std::printf("first discussion page alike over HTTP and in process: %s\n", same ? "yes" : "NO");
-    if (!same) {
-        std::fprintf(stderr, "over HTTP: %.300s\nin process: %.300s\n", overHttp.c_str(), inProcess.c_str());
-        return 1;
-    }
     std::vector<std::string> discussions;
-    size_t from = 0;
-    for (std::string id; !(id = valueAfter(overHttp, "qna_id", &from)).empty();) discussions.push_back(id);
-
-    // Members for the writes, on both sides.
-    std::vector<std::string> httpTokens, yardTokens;
-    for (int i = 0; i < 16; ++i) {
-        const Call join{"POST",
-                        url(CallId::Register),
-                        {{"email", "load" + std::to_string(i) + "@bench.invalid"},
-                         {"password", "load-pw"},
-                         {"nickname", "Load " + std::to_string(i)}}};
-        size_t at = 0;
-        httpTokens.push_back(valueAfter(fetch(port, join), "token", &at));
-        at = 0;
-        yardTokens.push_back(valueAfter(service.handle(recorded(join)).body, "token", &at));
+    for (Target& target : targets) {
+        const std::string overHttp = withoutTime(fetch(target.process->port(), firstPage));
+        const bool same = !overHttp.empty() && overHttp.find("\"qnas\"") != std::string::npos &&
+                          overHttp.substr(overHttp.find("\"qnas\"")) == inProcess.substr(inProcess.find("\"qnas\""));
+        std::printf("first discussion page alike over HTTP (%s) and in process: %s\n", target.name.c_str(),
+                    same ? "yes" : "NO");
+        if (!same) {
+            std::fprintf(stderr, "over HTTP: %.300s\nin process: %.300s\n", overHttp.c_str(), inProcess.c_str());
+            return 1;
+        }
+        if (discussions.empty()) {
+            size_t from = 0;
+            for (std::string id; !(id = valueAfter(overHttp, "qna_id", &from)).empty();) discussions.push_back(id);
+        }
+        const int targetPort = target.process->port();
+        target.mix = std::make_unique<Mix>(members([targetPort](const Call& call) { return fetch(targetPort, call); }),
+                                           discussions);
     }
-    const Mix httpMix(httpTokens, discussions);
-    const Mix yardMix(yardTokens, discussions);
+    const Mix yardMix(members([&service](const Call& call) { return service.handle(recorded(call)).body; }),
+                      discussions);
 
     struct Side {
         std::string name;
         int clients;
-        bool http;
+        Target* target;  // null: in process
         std::vector<Round> rounds;
     };
-    std::vector<Side> sides = {{"HTTP, 32 clients", 32, true, {}},
-                               {"HTTP, 128 clients", 128, true, {}},
-                               {"HTTP, 512 clients", 512, true, {}},
-                               {"in process, 32 threads", 32, false, {}}};
+    std::vector<Side> sides;
+    for (Target& target : targets) {
+        for (int clients : clientCounts) {
+            sides.push_back({target.name + ", " + std::to_string(clients) + " clients", clients, &target, {}});
+        }
+    }
+    sides.push_back({"in process, 32 threads", 32, nullptr, {}});
     std::mt19937 order(20261216);
     for (int rep = 0; rep < repetitions; ++rep) {
-        std::vector<size_t> turn = {0, 1, 2, 3};
+        std::vector<size_t> turn(sides.size());
+        for (size_t i = 0; i < turn.size(); ++i) turn[i] = i;
         std::shuffle(turn.begin(), turn.end(), order);
         for (size_t index : turn) {
             Side& side = sides[index];
             const unsigned seed = static_cast<unsigned>(rep * 10 + index);
-            side.rounds.push_back(side.http ? httpRound(port, httpMix, side.clients, seconds, seed)
-                                            : inProcessRound(service, yardMix, side.clients, seconds, seed));
+            side.rounds.push_back(side.target != nullptr
+                                      ? httpRound(side.target->process->port(), side.target->process->pid(),
+                                                  *side.target->mix, side.clients, seconds, seed)
+                                      : inProcessRound(service, yardMix, side.clients, seconds, seed));
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
 
     double load[3] = {0, 0, 0};
     std::ifstream("/proc/loadavg") >> load[0] >> load[1] >> load[2];
-    std::printf("\n%u cores, load average %.1f %.1f %.1f; %d repetitions of %.0f s, medians\n",
-                std::thread::hardware_concurrency(), load[0], load[1], load[2], repetitions, seconds);
-    std::printf("%-24s %12s %10s %10s %8s %8s\n", "", "requests/s", "p50 ms", "p99 ms", "errors", "dropped");
+    std::printf("\n%u cores, load average %.1f before, %.1f %.1f %.1f after; %d repetitions of %.0f s, medians\n",
+                std::thread::hardware_concurrency(), loadBefore, load[0], load[1], load[2], repetitions, seconds);
+    std::printf("%-26s %12s %10s %10s %8s %8s %8s\n", "", "requests/s", "p50 ms", "p99 ms", "cores", "errors",
+                "dropped");
     std::vector<double> medians;
     for (const Side& side : sides) {
-        std::vector<double> rate, p50, p99;
+        std::vector<double> rate, p50, p99, cores;
         long errors = 0, dropped = 0;
         for (const Round& round : side.rounds) {
             rate.push_back(round.perSecond);
             p50.push_back(round.p50);
             p99.push_back(round.p99);
+            cores.push_back(round.cores);
             errors += round.errors;
             dropped += round.dropped;
         }
         medians.push_back(medianOf(rate));
-        std::printf("%-24s %12.0f %10.1f %10.1f %8ld %8ld\n", side.name.c_str(), medianOf(rate), medianOf(p50),
-                    medianOf(p99), errors, dropped);
+        std::printf("%-26s %12.0f %10.1f %10.1f %8.2f %8ld %8ld\n", side.name.c_str(), medianOf(rate), medianOf(p50),
+                    medianOf(p99), side.target != nullptr ? medianOf(cores) : 0.0, errors, dropped);
     }
-    std::vector<double> p99s;
-    for (const Side& side : sides) {
-        std::vector<double> p;
-        for (const Round& round : side.rounds) p.push_back(round.p99);
-        p99s.push_back(medianOf(p));
+    const size_t counts = clientCounts.size();
+    std::printf("HTTP at %d clients / in process: %.2f\n", clientCounts[0], medians[0] / medians.back());
+    for (size_t t = 0; t < targets.size(); ++t) {
+        std::printf("%s, each / %d clients:", targets[t].name.c_str(), clientCounts[0]);
+        for (size_t k = 1; k < counts; ++k) {
+            const double ratio = medians[t * counts + k] / medians[t * counts];
+            std::printf(
+                " %d: %.2f%s", clientCounts[k], ratio,
+                clientCounts[k] == 512 ? (ratio >= 0.9 ? " (goal >= 0.90 met)" : " (goal >= 0.90 NOT met)") : "");
+        }
+        std::printf("\n");
     }
-    std::printf(
-        "HTTP at 32 clients / in process: %.2f; 128 / 32 clients: %.2f; 512 / 32: %.2f; "
-        "p99 at 128 / p99 at 32: %.2f\n",
-        medians[0] / medians[3], medians[1] / medians[0], medians[2] / medians[0], p99s[1] / p99s[0]);
+    if (targets.size() > 1) {
+        std::printf("HTTP / compared:");
+        for (size_t k = 0; k < counts; ++k) {
+            std::printf(" %d clients %.2f", clientCounts[k], medians[k] / medians[counts + k]);
+        }
+        std::printf("\n");
+    }
 
     // Normal requests beside held connections: idle keep-alive ones after one request each,
     // and slow senders of one header line every 3 s.

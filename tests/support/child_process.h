@@ -40,6 +40,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    pid_t pid() const { return m_pid; }
+
     bool running()
     {
         if (m_pid <= 0) return false;

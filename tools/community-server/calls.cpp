@@ -113,7 +113,7 @@ std::optional<Answer> paging(Context& c, ListQuery* query)
     }
     query->limit = static_cast<int>(std::min<int64_t>(size, kMaxPageSize));
     query->offset = static_cast<int>((page - 1) * query->limit);
-    query->snapshot = time == 0 ? c.store.stamp(c.service.now()) : time;
+    query->snapshot = time == 0 ? c.store.snapshot() : time;
     query->byActivity = c.in.get("sorttype") == "1";
     return std::nullopt;
 }
@@ -234,7 +234,7 @@ Answer signedIn(Context& c, int64_t member)
     c.store.addToken(sha256Hex(token), member, c.service.now());
     const std::optional<int64_t> game = integerIn(c.in.gameHeader, 1, INT64_MAX / 2);
     if (game) {
-        c.store.join(member, *game, c.store.stamp(c.service.now()));
+        c.store.join(member, *game, c.service.now());
     }
     Answer answer = Answer::ok();
     const Json::Value json = memberJson(c, *c.store.member(member), true);
@@ -494,7 +494,7 @@ Answer createDiscussion(Context& c)
     post.owner = game;
     post.author = c.member;
     post.content = content;
-    post.created = c.store.stamp(c.service.now());
+    post.created = c.service.now();
     int64_t stored = 0;
     try {
         stored = c.store.addDiscussion(post);
@@ -597,7 +597,7 @@ Answer createReply(Context& c)
         return *bad;
     }
     post.author = c.member;
-    post.created = c.store.stamp(c.service.now());
+    post.created = c.service.now();
     int64_t reply = 0;
     Outcome outcome = Outcome::NotFound;
     try {
@@ -691,7 +691,7 @@ Answer createPicture(Context& c)
     }
     post.owner = game;
     post.author = c.member;
-    post.created = c.store.stamp(c.service.now());
+    post.created = c.service.now();
     int64_t stored = 0;
     try {
         stored = c.store.addPicture(post, platform);

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         }
     }
 
+    testsupport::prepareServerProcess();  // descriptors for connections, memory given back
+
     // The server's threads inherit this mask; the main thread waits for the signals below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -177,6 +179,7 @@ int main(int argc, char** argv)
     serverOptions.certFile = options.cert;
     serverOptions.keyFile = options.key;
     serverOptions.recordLimit = 32;
+    serverOptions.recordBytes = 64 * 1024;
     auto server = std::make_unique<testsupport::LoopbackServer>(serverOptions);
     if (!server->listening()) {
         std::cerr << "community-server: cannot listen on 127.0.0.1:" << options.port

@@ -192,7 +192,7 @@ bool loadSeed(const std::string& text, CommunityService& service, Store& store, 
                 for (const std::string& scene : scenes(f[7])) {
                     post.uploads.push_back(drawn(service, drawScene(scene), scene));
                 }
-                post.created = store.stamp(when);
+                post.created = when;
                 discussions[f[1]] = store.addDiscussion(post);
                 ++summary->discussions;
             } else if (f[0] == "reply") {
@@ -202,7 +202,7 @@ bool loadSeed(const std::string& text, CommunityService& service, Store& store, 
                 post.up = static_cast<int>(*integerIn(f[3], 0, 100000));
                 post.down = static_cast<int>(*integerIn(f[4], 0, 100000));
                 post.content = f[5];
-                post.created = store.stamp(when);
+                post.created = when;
                 int64_t id = 0;
                 store.addReply(post, &id);
                 ++summary->replies;
@@ -214,7 +214,7 @@ bool loadSeed(const std::string& text, CommunityService& service, Store& store, 
                 post.down = static_cast<int>(*integerIn(f[4], 0, 100000));
                 post.uploads.push_back(drawn(service, drawScene(f[5]), f[5]));
                 post.content = f[6];
-                post.created = store.stamp(when);
+                post.created = when;
                 store.addPicture(post, "iphone");
                 ++summary->pictures;
             }

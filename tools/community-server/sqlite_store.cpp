@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace community {
@@ -220,26 +223,16 @@ private:
     bool m_done = false;
 };
 
-// One call's use of the connection: holds the lock, and resets every statement left
-// mid-way at the end so that no read stays open between calls.
-class Use {
-public:
-    Use(sqlite3* db, std::recursive_mutex& mutex) : m_db(db), m_lock(mutex) {}
-    ~Use()
-    {
-        for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s != nullptr; s = sqlite3_next_stmt(m_db, s)) {
-            if (sqlite3_stmt_busy(s)) {
-                sqlite3_reset(s);
-            }
+// Resets every statement of the connection left mid-way, so that no read stays open between
+// calls.
+void resetStatements(sqlite3* db)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s)) {
+        if (sqlite3_stmt_busy(s)) {
+            sqlite3_reset(s);
         }
     }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-private:
-    sqlite3* m_db;
-    std::lock_guard<std::recursive_mutex> m_lock;
-};
+}
 
 Member readMember(const SqliteStore::Statement& row, int first)
 {
@@ -284,6 +277,100 @@ Post readPost(const SqliteStore::Statement& row)
 
 }  // namespace
 
+// One database connection and the statements prepared on it.
+struct SqliteStore::Connection {
+    sqlite3* db = nullptr;
+    std::map<const char*, std::unique_ptr<Statement>> statements;  // by the text's address
+
+    explicit Connection(sqlite3* handle) : db(handle) {}
+    ~Connection()
+    {
+        statements.clear();
+        sqlite3_close(db);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Statement& prepare(const char* sql)
+    {
+        std::unique_ptr<Statement>& statement = statements[sql];
+        if (!statement) {
+            statement.reset(new Statement(db, sql));
+        }
+        return statement->reset();
+    }
+    // A statement without rows ("BEGIN", "COMMIT") through its prepared form; false when it failed.
+    bool run(const char* sql) noexcept
+    {
+        try {
+            prepare(sql).run();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    void exec(const char* sql)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message != nullptr ? message : "failed";
+            sqlite3_free(message);
+            throw StoreError(text);
+        }
+    }
+};
+
+// A change's use of the writing connection: one at a time.
+class SqliteStore::Writing {
+public:
+    explicit Writing(SqliteStore& store) : m_lock(store.m_writeMutex), m_connection(*store.m_writer) {}
+    ~Writing() { resetStatements(m_connection.db); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    Connection& operator*() { return m_connection; }
+    Connection* operator->() { return &m_connection; }
+
+private:
+    std::lock_guard<std::recursive_mutex> m_lock;
+    Connection& m_connection;
+};
+
+// A read's use of a reading connection, inside one read transaction so that its statements see
+// one state of the database; without one, the writing connection's turn.
+class SqliteStore::Reading {
+public:
+    explicit Reading(SqliteStore& store) : m_store(store), m_reader(store.takeReader())
+    {
+        if (!m_reader) {
+            m_writing.emplace(store);
+            return;
+        }
+        if (!m_reader->run("BEGIN")) {
+            m_reader.reset();
+            m_writing.emplace(store);
+        }
+    }
+    ~Reading()
+    {
+        if (!m_reader) {
+            return;
+        }
+        resetStatements(m_reader->db);
+        if (m_reader->run("COMMIT")) {
+            m_store.giveBack(std::move(m_reader));
+        }  // else closed rather than kept in a doubtful state
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    Connection& operator*() { return m_reader ? *m_reader : **m_writing; }
+    Connection* operator->() { return &**this; }
+
+private:
+    SqliteStore& m_store;
+    std::unique_ptr<Connection> m_reader;
+    std::optional<Writing> m_writing;
+};
+
 const char* networkName(Network network)
 {
     switch (network) {
@@ -316,6 +403,10 @@ std::string& Member::networkId(Network network)
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* error)
 {
+    // Without memory statistics no allocation of the connections reading side by side takes
+    // SQLite's one global lock (only before SQLite is first used; later it changes nothing).
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -327,10 +418,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     }
     // Password and token digests live here: only the owner reads the file (the log and shared
     // memory files take its mode).
-    if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+    const bool file = path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0;
+    if (file) {
         ::chmod(path.c_str(), 0600);
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(std::make_unique<Connection>(db), file ? path : ""));
     try {
         if (!store->migrate(error)) {
             return nullptr;
@@ -344,33 +436,31 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     return store;
 }
 
-SqliteStore::SqliteStore(sqlite3* db) : m_db(db)
+SqliteStore::SqliteStore(std::unique_ptr<Connection> writer, std::string path)
+    : m_writer(std::move(writer)), m_path(std::move(path))
 {
 }
 
 SqliteStore::~SqliteStore()
 {
-    m_statements.clear();
-    sqlite3_close(m_db);
-}
-
-void SqliteStore::exec(const char* sql)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message != nullptr ? message : "failed";
-        sqlite3_free(message);
-        throw StoreError(text);
-    }
+    m_readers.clear();
+    m_writer.reset();
 }
 
 bool SqliteStore::migrate(std::string* error)
 {
-    sqlite3_busy_timeout(m_db, 5000);
-    exec("PRAGMA foreign_keys = ON");
-    exec("PRAGMA journal_mode = WAL");
-    exec("PRAGMA synchronous = NORMAL");
-    Statement version(m_db, "PRAGMA user_version");
+    Connection& c = *m_writer;
+    sqlite3_busy_timeout(c.db, 5000);
+    c.exec("PRAGMA foreign_keys = ON");
+    {
+        Statement journal(c.db, "PRAGMA journal_mode = WAL");
+        // Readers beside the writer need the write-ahead log; without it the writer reads too.
+        if (!journal.step() || journal.text(0) != "wal") {
+            m_path.clear();
+        }
+    }
+    c.exec("PRAGMA synchronous = NORMAL");
+    Statement version(c.db, "PRAGMA user_version");
     version.step();
     const int64_t current = version.integer(0);
     if (current > kSchemaVersion) {
@@ -381,50 +471,93 @@ bool SqliteStore::migrate(std::string* error)
         return false;
     }
     if (current < kSchemaVersion) {
-        Transaction transaction(m_db);
-        if (current < 1) exec(kSchema);
-        if (current < 2) exec(kSchema2);
-        if (current < 3) exec(kSchema3);
-        exec("PRAGMA user_version = 3");
+        Transaction transaction(c.db);
+        if (current < 1) c.exec(kSchema);
+        if (current < 2) c.exec(kSchema2);
+        if (current < 3) c.exec(kSchema3);
+        c.exec("PRAGMA user_version = 3");
         transaction.commit();
     }
     return true;
 }
 
-SqliteStore::Statement& SqliteStore::prepare(const char* sql)
+std::unique_ptr<SqliteStore::Connection> SqliteStore::takeReader()
 {
-    std::unique_ptr<Statement>& statement = m_statements[sql];
-    if (!statement) {
-        statement.reset(new Statement(m_db, sql));
+    {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        if (m_path.empty()) {
+            return nullptr;
+        }
+        if (!m_readers.empty()) {
+            std::unique_ptr<Connection> reader = std::move(m_readers.back());
+            m_readers.pop_back();
+            return reader;
+        }
     }
-    return statement->reset();
+    // A new one, opened outside the lock; it must reach the database's files now (out of
+    // descriptors it cannot, and the writing connection reads instead).
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    auto reader = std::make_unique<Connection>(db);
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "PRAGMA query_only = 1; SELECT count(*) FROM clock", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    return reader;
+}
+
+void SqliteStore::giveBack(std::unique_ptr<Connection> reader)
+{
+    if (reader) {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        m_readers.push_back(std::move(reader));
+    }
 }
 
 bool SqliteStore::isEmpty()
 {
-    Use use(m_db, m_mutex);
-    Statement& s = prepare("SELECT (SELECT count(*) FROM members) + (SELECT count(*) FROM games)");
+    Reading c(*this);
+    Statement& s = c->prepare("SELECT (SELECT count(*) FROM members) + (SELECT count(*) FROM games)");
     s.step();
     return s.integer(0) == 0;
 }
 
-int64_t SqliteStore::stamp(int64_t now)
+int64_t SqliteStore::stampIn(Connection& c, int64_t now)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    Statement& read = prepare("SELECT last FROM clock WHERE id = 1");
+    Statement& read = c.prepare("SELECT last FROM clock WHERE id = 1");
     const int64_t last = read.step() ? read.integer(0) : 0;
     const int64_t next = now > last ? now : last + 1;
-    prepare("UPDATE clock SET last = ? WHERE id = 1").bind(next).run();
+    c.prepare("UPDATE clock SET last = ? WHERE id = 1").bind(next).run();
+    return next;
+}
+
+int64_t SqliteStore::stamp(int64_t now)
+{
+    Writing c(*this);
+    Transaction transaction(c->db);
+    const int64_t next = stampIn(*c, now);
     transaction.commit();
     return next;
 }
 
+int64_t SqliteStore::snapshot()
+{
+    // Items are stored under their stamp in one transaction: every stored one is at or before
+    // the clock, every later one after it.
+    Reading c(*this);
+    Statement& read = c->prepare("SELECT last FROM clock WHERE id = 1");
+    const int64_t last = read.step() ? read.integer(0) : 0;
+    return std::max<int64_t>(last, 1);  // 0 would ask for a new snapshot
+}
+
 Outcome SqliteStore::addMember(const NewMember& member, int64_t* id)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    Statement& s = prepare(
+    Writing c(*this);
+    Transaction transaction(c->db);
+    Statement& s = c->prepare(
         "INSERT INTO members(email, password, nickname, sex, city, head, sina_id, tencent_id, qq_id, created) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bindOrNull(member.email).bind(member.password).bind(member.nickname).bind(member.sex).bind(member.city);
@@ -438,14 +571,14 @@ Outcome SqliteStore::addMember(const NewMember& member, int64_t* id)
     if (taken) {
         return Outcome::Taken;
     }
-    *id = sqlite3_last_insert_rowid(m_db);
+    *id = sqlite3_last_insert_rowid(c->db);
     transaction.commit();
     return Outcome::Ok;
 }
 
-std::optional<Member> SqliteStore::memberLocked(int64_t id)
+std::optional<Member> SqliteStore::memberOn(Connection& c, int64_t id)
 {
-    Statement& s = prepare("SELECT " MEMBER_COLUMNS " FROM members m WHERE m.id = ?");
+    Statement& s = c.prepare("SELECT " MEMBER_COLUMNS " FROM members m WHERE m.id = ?");
     s.bind(id);
     if (!s.step()) {
         return std::nullopt;
@@ -455,14 +588,14 @@ std::optional<Member> SqliteStore::memberLocked(int64_t id)
 
 std::optional<Member> SqliteStore::member(int64_t id)
 {
-    Use use(m_db, m_mutex);
-    return memberLocked(id);
+    Reading c(*this);
+    return memberOn(*c, id);
 }
 
 std::optional<std::pair<int64_t, std::string>> SqliteStore::credentials(const std::string& email)
 {
-    Use use(m_db, m_mutex);
-    Statement& s = prepare("SELECT id, password FROM members WHERE email = ?");
+    Reading c(*this);
+    Statement& s = c->prepare("SELECT id, password FROM members WHERE email = ?");
     s.bind(email);
     if (!s.step()) {
         return std::nullopt;
@@ -472,11 +605,11 @@ std::optional<std::pair<int64_t, std::string>> SqliteStore::credentials(const st
 
 std::optional<int64_t> SqliteStore::memberOnNetwork(Network network, const std::string& networkId)
 {
-    Use use(m_db, m_mutex);
+    Reading c(*this);
     static const char* const queries[] = {"SELECT id FROM members WHERE sina_id = ?",
                                           "SELECT id FROM members WHERE tencent_id = ?",
                                           "SELECT id FROM members WHERE qq_id = ?"};
-    Statement& s = prepare(queries[static_cast<int>(network)]);
+    Statement& s = c->prepare(queries[static_cast<int>(network)]);
     s.bind(networkId);
     if (!s.step()) {
         return std::nullopt;
@@ -486,9 +619,9 @@ std::optional<int64_t> SqliteStore::memberOnNetwork(Network network, const std::
 
 Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    std::optional<Member> current = memberLocked(id);
+    Writing c(*this);
+    Transaction transaction(c->db);
+    std::optional<Member> current = memberOn(*c, id);
     if (!current) {
         return Outcome::NotFound;
     }
@@ -505,7 +638,7 @@ Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
     for (const auto& binding : change.bindings) {
         m.networkId(binding.first) = binding.second;
     }
-    Statement& s = prepare(
+    Statement& s = c->prepare(
         "UPDATE members SET nickname = ?, sex = ?, head = ?, sina_id = ?, tencent_id = ?, qq_id = ? WHERE id = ?");
     s.bind(m.nickname).bind(m.sex).bind(m.head).bindOrNull(m.sinaId).bindOrNull(m.tencentId).bindOrNull(m.qqId);
     s.bind(id);
@@ -520,9 +653,9 @@ Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
 
 void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t created)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)")
+    Writing c(*this);
+    Transaction transaction(c->db);
+    c->prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)")
         .bind(tokenHash)
         .bind(member)
         .bind(created)
@@ -532,8 +665,8 @@ void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t
 
 std::optional<int64_t> SqliteStore::tokenMember(const std::string& tokenHash)
 {
-    Use use(m_db, m_mutex);
-    Statement& s = prepare("SELECT member FROM tokens WHERE hash = ?");
+    Reading c(*this);
+    Statement& s = c->prepare("SELECT member FROM tokens WHERE hash = ?");
     s.bind(tokenHash);
     if (!s.step()) {
         return std::nullopt;
@@ -543,9 +676,9 @@ std::optional<int64_t> SqliteStore::tokenMember(const std::string& tokenHash)
 
 void SqliteStore::addGame(const Game& game)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    prepare("INSERT OR REPLACE INTO games(id, name, icon, iphone, ipad) VALUES (?, ?, ?, ?, ?)")
+    Writing c(*this);
+    Transaction transaction(c->db);
+    c->prepare("INSERT OR REPLACE INTO games(id, name, icon, iphone, ipad) VALUES (?, ?, ?, ?, ?)")
         .bind(game.id)
         .bind(game.name)
         .bind(game.icon)
@@ -557,37 +690,48 @@ void SqliteStore::addGame(const Game& game)
 
 bool SqliteStore::hasGame(int64_t id)
 {
-    Use use(m_db, m_mutex);
-    return prepare("SELECT 1 FROM games WHERE id = ?").bind(id).step();
+    Reading c(*this);
+    return c->prepare("SELECT 1 FROM games WHERE id = ?").bind(id).step();
 }
 
 void SqliteStore::join(int64_t member, int64_t game, int64_t when)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    prepare("INSERT OR IGNORE INTO joined(member, game, created) SELECT ?, id, ? FROM games WHERE id = ?")
+    const char* const joined = "SELECT 1 FROM joined WHERE member = ? AND game = ?";
+    {
+        Reading c(*this);  // most joins are repeats: they need no change
+        if (c->prepare(joined).bind(member).bind(game).step()) {
+            return;
+        }
+    }
+    Writing c(*this);
+    Transaction transaction(c->db);
+    if (c->prepare(joined).bind(member).bind(game).step() ||
+        !c->prepare("SELECT 1 FROM games WHERE id = ?").bind(game).step()) {
+        return;
+    }
+    c->prepare("INSERT INTO joined(member, game, created) VALUES (?, ?, ?)")
         .bind(member)
-        .bind(when)
         .bind(game)
+        .bind(stampIn(*c, when))
         .run();
     transaction.commit();
 }
 
 Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
 {
-    Use use(m_db, m_mutex);
+    Reading c(*this);
     Page<Member> page;
-    Statement& count = prepare("SELECT count(*) FROM joined WHERE game = ? AND created <= ?");
+    Statement& count = c->prepare("SELECT count(*) FROM joined WHERE game = ? AND created <= ?");
     count.bind(game).bind(query.snapshot).step();
     page.total = count.integer(0);
-    Statement& s = query.byActivity ? prepare("SELECT " MEMBER_COLUMNS
-                                              " FROM joined j JOIN members m ON m.id = j.member "
-                                              "WHERE j.game = ? AND j.created <= ? "
-                                              "ORDER BY 10 DESC, j.created DESC, m.id DESC LIMIT ? OFFSET ?")
-                                    : prepare("SELECT " MEMBER_COLUMNS
-                                              " FROM joined j JOIN members m ON m.id = j.member "
-                                              "WHERE j.game = ? AND j.created <= ? "
-                                              "ORDER BY j.created DESC, m.id DESC LIMIT ? OFFSET ?");
+    Statement& s = query.byActivity ? c->prepare("SELECT " MEMBER_COLUMNS
+                                                 " FROM joined j JOIN members m ON m.id = j.member "
+                                                 "WHERE j.game = ? AND j.created <= ? "
+                                                 "ORDER BY 10 DESC, j.created DESC, m.id DESC LIMIT ? OFFSET ?")
+                                    : c->prepare("SELECT " MEMBER_COLUMNS
+                                                 " FROM joined j JOIN members m ON m.id = j.member "
+                                                 "WHERE j.game = ? AND j.created <= ? "
+                                                 "ORDER BY j.created DESC, m.id DESC LIMIT ? OFFSET ?");
     s.bind(game).bind(query.snapshot).bind(query.limit).bind(query.offset);
     while (s.step()) {
         page.items.push_back(readMember(s, 0));
@@ -597,12 +741,12 @@ Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
 
 Page<Game> SqliteStore::joinedGames(int64_t member, int offset, int limit)
 {
-    Use use(m_db, m_mutex);
+    Reading c(*this);
     Page<Game> page;
-    Statement& count = prepare("SELECT count(*) FROM joined WHERE member = ?");
+    Statement& count = c->prepare("SELECT count(*) FROM joined WHERE member = ?");
     count.bind(member).step();
     page.total = count.integer(0);
-    Statement& s = prepare(
+    Statement& s = c->prepare(
         "SELECT g.id, g.name, g.icon, g.iphone, g.ipad FROM joined j JOIN games g ON g.id = j.game "
         "WHERE j.member = ? ORDER BY j.created DESC, g.id DESC LIMIT ? OFFSET ?");
     s.bind(member).bind(limit).bind(offset);
@@ -612,11 +756,11 @@ Page<Game> SqliteStore::joinedGames(int64_t member, int offset, int limit)
     return page;
 }
 
-std::vector<std::string> SqliteStore::attachments(const char* column, int64_t id)
+std::vector<std::string> SqliteStore::attachments(Connection& c, const char* column, int64_t id)
 {
     Statement& s = std::string(column) == "discussion"
-                       ? prepare("SELECT upload FROM attachments WHERE discussion = ? ORDER BY position")
-                       : prepare("SELECT upload FROM attachments WHERE reply = ? ORDER BY position");
+                       ? c.prepare("SELECT upload FROM attachments WHERE discussion = ? ORDER BY position")
+                       : c.prepare("SELECT upload FROM attachments WHERE reply = ? ORDER BY position");
     s.bind(id);
     std::vector<std::string> uploads;
     while (s.step()) {
@@ -625,101 +769,114 @@ std::vector<std::string> SqliteStore::attachments(const char* column, int64_t id
     return uploads;
 }
 
-void SqliteStore::attach(const char* column, int64_t id, const std::vector<std::string>& uploads)
+void SqliteStore::attach(Connection& c, const char* column, int64_t id, const std::vector<std::string>& uploads)
 {
     Statement& s = std::string(column) == "discussion"
-                       ? prepare("INSERT INTO attachments(discussion, position, upload) VALUES (?, ?, ?)")
-                       : prepare("INSERT INTO attachments(reply, position, upload) VALUES (?, ?, ?)");
+                       ? c.prepare("INSERT INTO attachments(discussion, position, upload) VALUES (?, ?, ?)")
+                       : c.prepare("INSERT INTO attachments(reply, position, upload) VALUES (?, ?, ?)");
     for (size_t i = 0; i < uploads.size(); ++i) {
         s.reset().bind(id).bind(static_cast<int64_t>(i)).bind(uploads[i]).run();
     }
 }
 
-bool SqliteStore::claimKey(const char* kind, const Post& post)
+bool SqliteStore::claimKey(Connection& c, const char* kind, const Post& post)
 {
     if (post.key.empty()) return true;
-    prepare("INSERT OR IGNORE INTO post_keys(member, kind, key) VALUES (?, ?, ?)")
+    c.prepare("INSERT OR IGNORE INTO post_keys(member, kind, key) VALUES (?, ?, ?)")
         .bind(post.author)
         .bind(std::string(kind))
         .bind(post.key)
         .run();
-    return sqlite3_changes(m_db) == 1;
+    return sqlite3_changes(c.db) == 1;
 }
 
 int64_t SqliteStore::addDiscussion(const Post& post)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    if (!claimKey("discussion", post)) return 0;
-    prepare("INSERT INTO discussions(game, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
+    Writing c(*this);
+    Transaction transaction(c->db);
+    if (!claimKey(*c, "discussion", post)) return 0;
+    c->prepare("INSERT INTO discussions(game, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
         .bind(post.content)
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
-    const int64_t id = sqlite3_last_insert_rowid(m_db);
-    attach("discussion", id, post.uploads);
+    const int64_t id = sqlite3_last_insert_rowid(c->db);
+    attach(*c, "discussion", id, post.uploads);
     transaction.commit();
     return id;
 }
 
+// The discussions' columns (as readPost reads them) and their reply count.
+#define DISCUSSION_COLUMNS                                                \
+    "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, " \
+    "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
+// instr() takes the keyword literally (no LIKE wildcards); lower() folds ASCII letters.
+#define DISCUSSION_MATCH " AND instr(lower(d.content), lower(?)) > 0 "
+
 Page<Post> SqliteStore::discussions(int64_t game, const std::string& keyword, const ListQuery& query)
 {
-    Use use(m_db, m_mutex);
-    // instr() takes the keyword literally (no LIKE wildcards); lower() folds ASCII letters.
-    Page<Post> page = listPosts(
-        "SELECT count(*) FROM discussions WHERE game = ? AND created <= ? AND instr(lower(content), lower(?)) > 0",
-        query.byActivity ? "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
-                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                           "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?"
-                         : "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
-                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                           "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?",
-        game, &keyword, query,
-        [](Post& post, const Statement& row) { post.replyCount = static_cast<int>(row.integer(7)); });
+    Reading c(*this);
+    // Without a keyword no content is read for the count or the newest first.
+    const bool search = !keyword.empty();
+    const char* count = search
+                            ? "SELECT count(*) FROM discussions d WHERE d.game = ? AND d.created <= ?" DISCUSSION_MATCH
+                            : "SELECT count(*) FROM discussions d WHERE d.game = ? AND d.created <= ?";
+    const char* list = query.byActivity
+                           ? (search ? DISCUSSION_COLUMNS "WHERE d.game = ? AND d.created <= ?" DISCUSSION_MATCH
+                                                          "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?"
+                                     : DISCUSSION_COLUMNS
+                                  "WHERE d.game = ? AND d.created <= ? "
+                                  "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?")
+                           : (search ? DISCUSSION_COLUMNS "WHERE d.game = ? AND d.created <= ?" DISCUSSION_MATCH
+                                                          "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?"
+                                     : DISCUSSION_COLUMNS
+                                  "WHERE d.game = ? AND d.created <= ? "
+                                  "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?");
+    Page<Post> page =
+        listPosts(*c, count, list, game, search ? &keyword : nullptr, query,
+                  [](Post& post, const Statement& row) { post.replyCount = static_cast<int>(row.integer(7)); });
     for (Post& post : page.items) {
-        post.uploads = attachments("discussion", post.id);
+        post.uploads = attachments(*c, "discussion", post.id);
     }
     return page;
 }
 
 Outcome SqliteStore::deleteDiscussion(int64_t id, int64_t member, std::vector<std::string>* uploads)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    const Outcome owned = authorship(prepare("SELECT member FROM discussions WHERE id = ?"), id, member);
+    Writing c(*this);
+    Transaction transaction(c->db);
+    const Outcome owned = authorship(c->prepare("SELECT member FROM discussions WHERE id = ?"), id, member);
     if (owned != Outcome::Ok) {
         return owned;
     }
-    Statement& files = prepare(
+    Statement& files = c->prepare(
         "SELECT upload FROM attachments WHERE discussion = ?1 "
         "OR reply IN (SELECT id FROM replies WHERE discussion = ?1)");
     files.bind(id);
     while (files.step()) {
         uploads->push_back(files.text(0));
     }
-    prepare("DELETE FROM discussions WHERE id = ?").bind(id).run();
+    c->prepare("DELETE FROM discussions WHERE id = ?").bind(id).run();
     transaction.commit();
     return Outcome::Ok;
 }
 
 Outcome SqliteStore::like(const char* table, int64_t id, bool up)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
+    Writing c(*this);
+    Transaction transaction(c->db);
     const std::string which = table;
-    Statement& s = which == "discussions" ? (up ? prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
-                                                : prepare("UPDATE discussions SET down = down + 1 WHERE id = ?"))
-                   : which == "replies"   ? (up ? prepare("UPDATE replies SET up = up + 1 WHERE id = ?")
-                                                : prepare("UPDATE replies SET down = down + 1 WHERE id = ?"))
-                                          : (up ? prepare("UPDATE pictures SET up = up + 1 WHERE id = ?")
-                                                : prepare("UPDATE pictures SET down = down + 1 WHERE id = ?"));
+    Statement& s = which == "discussions" ? (up ? c->prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
+                                                : c->prepare("UPDATE discussions SET down = down + 1 WHERE id = ?"))
+                   : which == "replies"   ? (up ? c->prepare("UPDATE replies SET up = up + 1 WHERE id = ?")
+                                                : c->prepare("UPDATE replies SET down = down + 1 WHERE id = ?"))
+                                          : (up ? c->prepare("UPDATE pictures SET up = up + 1 WHERE id = ?")
+                                                : c->prepare("UPDATE pictures SET down = down + 1 WHERE id = ?"));
     s.bind(id).run();
-    if (sqlite3_changes(m_db) == 0) {
+    if (sqlite3_changes(c->db) == 0) {
         return Outcome::NotFound;
     }
     transaction.commit();
@@ -733,34 +890,34 @@ Outcome SqliteStore::likeDiscussion(int64_t id, bool up)
 
 Outcome SqliteStore::addReply(const Post& post, int64_t* id)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    if (!prepare("SELECT 1 FROM discussions WHERE id = ?").bind(post.owner).step()) {
+    Writing c(*this);
+    Transaction transaction(c->db);
+    if (!c->prepare("SELECT 1 FROM discussions WHERE id = ?").bind(post.owner).step()) {
         return Outcome::NotFound;
     }
-    if (!claimKey("reply", post)) {
+    if (!claimKey(*c, "reply", post)) {
         *id = 0;
         return Outcome::Ok;
     }
-    prepare("INSERT INTO replies(discussion, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
+    c->prepare("INSERT INTO replies(discussion, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
         .bind(post.content)
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
-    *id = sqlite3_last_insert_rowid(m_db);
-    attach("reply", *id, post.uploads);
+    *id = sqlite3_last_insert_rowid(c->db);
+    attach(*c, "reply", *id, post.uploads);
     transaction.commit();
     return Outcome::Ok;
 }
 
 Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
 {
-    Use use(m_db, m_mutex);
+    Reading c(*this);
     Page<Post> page =
-        listPosts("SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?",
+        listPosts(*c, "SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?",
                   query.byActivity ? "SELECT id, discussion, member, content, up, down, created FROM replies "
                                      "WHERE discussion = ? AND created <= ? "
                                      "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
@@ -769,21 +926,21 @@ Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
                                      "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?",
                   discussion, nullptr, query, nullptr);
     for (Post& post : page.items) {
-        post.uploads = attachments("reply", post.id);
+        post.uploads = attachments(*c, "reply", post.id);
     }
     return page;
 }
 
 Outcome SqliteStore::deleteReply(int64_t id, int64_t member, std::vector<std::string>* uploads)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    const Outcome owned = authorship(prepare("SELECT member FROM replies WHERE id = ?"), id, member);
+    Writing c(*this);
+    Transaction transaction(c->db);
+    const Outcome owned = authorship(c->prepare("SELECT member FROM replies WHERE id = ?"), id, member);
     if (owned != Outcome::Ok) {
         return owned;
     }
-    *uploads = attachments("reply", id);
-    prepare("DELETE FROM replies WHERE id = ?").bind(id).run();
+    *uploads = attachments(*c, "reply", id);
+    c->prepare("DELETE FROM replies WHERE id = ?").bind(id).run();
     transaction.commit();
     return Outcome::Ok;
 }
@@ -795,12 +952,12 @@ Outcome SqliteStore::likeReply(int64_t id, bool up)
 
 int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    if (!claimKey("picture", post)) return 0;
-    prepare(
-        "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    Writing c(*this);
+    Transaction transaction(c->db);
+    if (!claimKey(*c, "picture", post)) return 0;
+    c->prepare(
+         "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
+         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
         .bind(post.content)
@@ -808,17 +965,17 @@ int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
         .bind(post.uploads.empty() ? std::string() : post.uploads.front())
         .bind(post.up)
         .bind(post.down)
-        .bind(post.created)
+        .bind(stampIn(*c, post.created))
         .run();
-    const int64_t id = sqlite3_last_insert_rowid(m_db);
+    const int64_t id = sqlite3_last_insert_rowid(c->db);
     transaction.commit();
     return id;
 }
 
 Page<Post> SqliteStore::pictures(int64_t game, const ListQuery& query)
 {
-    Use use(m_db, m_mutex);
-    return listPosts("SELECT count(*) FROM pictures WHERE game = ? AND created <= ?",
+    Reading c(*this);
+    return listPosts(*c, "SELECT count(*) FROM pictures WHERE game = ? AND created <= ?",
                      query.byActivity ? "SELECT id, game, member, description, up, down, created, upload "
                                         "FROM pictures WHERE game = ? AND created <= ? "
                                         "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
@@ -829,18 +986,19 @@ Page<Post> SqliteStore::pictures(int64_t game, const ListQuery& query)
                      [](Post& post, const Statement& row) { post.uploads.push_back(row.text(7)); });
 }
 
-Page<Post> SqliteStore::listPosts(const char* countSql, const char* listSql, int64_t owner, const std::string* keyword,
-                                  const ListQuery& query, void (*extra)(Post& post, const Statement& row))
+Page<Post> SqliteStore::listPosts(Connection& c, const char* countSql, const char* listSql, int64_t owner,
+                                  const std::string* keyword, const ListQuery& query,
+                                  void (*extra)(Post& post, const Statement& row))
 {
     Page<Post> page;
-    Statement& count = prepare(countSql);
+    Statement& count = c.prepare(countSql);
     count.bind(owner).bind(query.snapshot);
     if (keyword != nullptr) {
         count.bind(*keyword);
     }
     count.step();
     page.total = count.integer(0);
-    Statement& s = prepare(listSql);
+    Statement& s = c.prepare(listSql);
     s.bind(owner).bind(query.snapshot);
     if (keyword != nullptr) {
         s.bind(*keyword);
@@ -863,21 +1021,21 @@ Outcome SqliteStore::likePicture(int64_t id, bool up)
 
 Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const std::string& content, int64_t when)
 {
-    Use use(m_db, m_mutex);
-    Transaction transaction(m_db);
-    Statement& exists =
-        type == 5 ? prepare("SELECT 1 FROM discussions WHERE id = ?") : prepare("SELECT 1 FROM pictures WHERE id = ?");
+    Writing c(*this);
+    Transaction transaction(c->db);
+    Statement& exists = type == 5 ? c->prepare("SELECT 1 FROM discussions WHERE id = ?")
+                                  : c->prepare("SELECT 1 FROM pictures WHERE id = ?");
     if (!exists.bind(typeId).step()) {
         return Outcome::NotFound;
     }
-    if (prepare("SELECT 1 FROM reports WHERE type = ? AND type_id = ? AND member = ?")
+    if (c->prepare("SELECT 1 FROM reports WHERE type = ? AND type_id = ? AND member = ?")
             .bind(type)
             .bind(typeId)
             .bind(member)
             .step()) {
         return Outcome::Ok;
     }
-    prepare("INSERT INTO reports(member, type, type_id, content, created) VALUES (?, ?, ?, ?, ?)")
+    c->prepare("INSERT INTO reports(member, type, type_id, content, created) VALUES (?, ?, ?, ?, ?)")
         .bind(member)
         .bind(type)
         .bind(typeId)
@@ -890,8 +1048,8 @@ Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const s
 
 int64_t SqliteStore::reportCount(int type, int64_t typeId)
 {
-    Use use(m_db, m_mutex);
-    Statement& count = prepare("SELECT count(*) FROM reports WHERE type = ? AND type_id = ?");
+    Reading c(*this);
+    Statement& count = c->prepare("SELECT count(*) FROM reports WHERE type = ? AND type_id = ?");
     count.bind(type).bind(typeId).step();
     return count.integer(0);
 }

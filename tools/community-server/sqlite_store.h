@@ -1,11 +1,14 @@
 #pragma once
 // The community's store in one SQLite database: schema versioned by "PRAGMA user_version",
-// write-ahead log, prepared statements kept for the connection's life, one transaction per
-// change. One connection, used by one request at a time.
+// write-ahead log, prepared statements kept for each connection's life, one transaction per
+// change. Changes go through one writing connection, one at a time; reads run side by side,
+// each on a reading connection of its own (taken from a pool, one per thread reading at once)
+// in a read transaction. A database in memory has the writing connection alone.
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "community-server/store.h"
 
@@ -26,6 +29,7 @@ public:
 
     bool isEmpty() override;
     int64_t stamp(int64_t now) override;
+    int64_t snapshot() override;
     Outcome addMember(const NewMember& member, int64_t* id) override;
     std::optional<Member> member(int64_t id) override;
     std::optional<std::pair<int64_t, std::string>> credentials(const std::string& email) override;
@@ -55,23 +59,34 @@ public:
     class Statement;
 
 private:
-    explicit SqliteStore(sqlite3* db);
+    struct Connection;
+    class Writing;
+    class Reading;
+
+    SqliteStore(std::unique_ptr<Connection> writer, std::string path);
     bool migrate(std::string* error);
-    Statement& prepare(const char* sql);
-    void exec(const char* sql);
+    // A reading connection from the pool or a new one; null when none can be opened (then the
+    // writing connection reads).
+    std::unique_ptr<Connection> takeReader();
+    void giveBack(std::unique_ptr<Connection> reader);
+    // Inside a change's transaction: the next stamp, not earlier than `now`, stored.
+    static int64_t stampIn(Connection& c, int64_t now);
     // Inside a change's transaction: false when the author already posted under the key.
-    bool claimKey(const char* kind, const Post& post);
-    std::optional<Member> memberLocked(int64_t id);
-    std::vector<std::string> attachments(const char* column, int64_t id);
-    void attach(const char* column, int64_t id, const std::vector<std::string>& uploads);
+    static bool claimKey(Connection& c, const char* kind, const Post& post);
+    static std::optional<Member> memberOn(Connection& c, int64_t id);
+    static std::vector<std::string> attachments(Connection& c, const char* column, int64_t id);
+    static void attach(Connection& c, const char* column, int64_t id, const std::vector<std::string>& uploads);
     Outcome like(const char* table, int64_t id, bool up);
     // The count and one page of posts of an owner (and keyword); `extra` reads column 7 on.
-    Page<Post> listPosts(const char* countSql, const char* listSql, int64_t owner, const std::string* keyword,
-                         const ListQuery& query, void (*extra)(Post& post, const Statement& row));
+    static Page<Post> listPosts(Connection& c, const char* countSql, const char* listSql, int64_t owner,
+                                const std::string* keyword, const ListQuery& query,
+                                void (*extra)(Post& post, const Statement& row));
 
-    sqlite3* m_db;
-    std::recursive_mutex m_mutex;
-    std::map<const char*, std::unique_ptr<Statement>> m_statements;  // by the text's address
+    std::unique_ptr<Connection> m_writer;
+    std::recursive_mutex m_writeMutex;
+    std::string m_path;  // where reading connections open; empty: none (in memory)
+    std::mutex m_readersMutex;
+    std::vector<std::unique_ptr<Connection>> m_readers;  // idle
 };
 
 }  // namespace community

@@ -1,7 +1,10 @@
 #pragma once
 // The community's storage behind one interface: members and their sign-in tokens, games,
 // discussions with replies, pictures and reports. The request handlers keep nothing between
-// requests; everything lives here. Times are milliseconds since 1970 handed out by stamp().
+// requests; everything lives here. Times are milliseconds since 1970 handed out by stamp(): an
+// item a list shows (a discussion, reply or picture, a member joining a game) is stored under a
+// stamp taken in the same transaction, its `created` (or `when`) the earliest time it may have,
+// so a snapshot never counts an item that is not stored yet.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +98,9 @@ public:
     virtual bool isEmpty() = 0;
     // A time later than every time handed out before, and not earlier than `now`.
     virtual int64_t stamp(int64_t now) = 0;
+    // A list's snapshot time (not 0): every item stored so far was stamped at or before it,
+    // every item stored later is stamped after it. Reads only.
+    virtual int64_t snapshot() = 0;
 
     // Taken when the e-mail or the network id belongs to another member.
     virtual Outcome addMember(const NewMember& member, int64_t* id) = 0;
@@ -110,7 +116,7 @@ public:
 
     virtual void addGame(const Game& game) = 0;
     virtual bool hasGame(int64_t id) = 0;
-    // Joining twice keeps the first time.
+    // Joining twice keeps the first time (and takes no stamp).
     virtual void join(int64_t member, int64_t game, int64_t when) = 0;
     virtual Page<Member> players(int64_t game, const ListQuery& query) = 0;
     virtual Page<Game> joinedGames(int64_t member, int offset, int limit) = 0;

@@ -392,10 +392,11 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
             answer["id"] = "s2";
             answer["text"] = request.field("status");
             if (path == "/2/statuses/update.json" || path == "/2/statuses/pic_update.json") {
-                Routes::Post post{path, sns, request.field("status"), "", ""};
+                Routes::Post post{path, sns, request.field("status").substr(0, Routes::kPostBytesKept), "", "", 0};
                 if (const testsupport::RecordedPart* pic = request.file("pic")) {
                     post.picType = pic->contentType;
-                    post.picContent = pic->content;
+                    post.picContent = pic->content.substr(0, Routes::kPostBytesKept);
+                    post.picSize = pic->content.size();
                 }
                 std::lock_guard<std::mutex> lock(state->mutex);
                 state->posts.push_back(std::move(post));
@@ -418,6 +419,7 @@ testsupport::LoopbackServer::Options Routes::serverOptions()
     testsupport::LoopbackServer::Options options;
     options.maxBodyBytes = kMaxBodyBytes;
     options.recordLimit = kRequestsKept;
+    options.recordBytes = kRecordBytesKept;
     return options;
 }
 

@@ -48,23 +48,28 @@ bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
 class Routes {
 public:
     // The server options of publisher-server: bodies up to kMaxBodyBytes, the latest
-    // kRequestsKept requests recorded.
+    // kRequestsKept requests recorded, each with the first kRecordBytesKept bytes of its body,
+    // fields and parts (and their whole sizes).
     static constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
     static constexpr size_t kRequestsKept = 64;
+    static constexpr size_t kRecordBytesKept = 64 * 1024;
     static testsupport::LoopbackServer::Options serverOptions();
 
     Routes(testsupport::LoopbackServer& server, Seed seed);
     void setLog(std::function<void(const std::string& line)> log);
     // The tokens issued so far.
     int tokensIssued() const;
-    // A status posted through the SNS calls; the latest kPostsKept are kept.
+    // A status posted through the SNS calls; the latest kPostsKept are kept, each with the
+    // first kPostBytesKept bytes of its status and of its picture.
     static constexpr size_t kPostsKept = 64;
+    static constexpr size_t kPostBytesKept = 256 * 1024;
     struct Post {
         std::string path;
         std::string sns;
         std::string status;
         std::string picType;     // the "pic" part's content type, "" without one
-        std::string picContent;  // its bytes
+        std::string picContent;  // its first bytes
+        size_t picSize = 0;      // its whole length
     };
     std::vector<Post> posts() const;
     // The mutual friends served in pages (by default kDefaultFriends townsfolk).

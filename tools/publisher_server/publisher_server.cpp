@@ -1,6 +1,7 @@
 // publisher-server: the publisher's server on 127.0.0.1 at a free port, from seed files, for
 // `kelmora --publisher-server URL`. It prints its URL, then one line per request, and runs
-// until interrupted. It keeps only the latest requests in memory and refuses bodies over 8 MiB.
+// until interrupted. It keeps only the latest requests in memory, the first bytes of each, and refuses bodies over 8
+// MiB.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "publisher-server: %s\n", error.c_str());
         return 1;
     }
+    testsupport::prepareServerProcess();  // descriptors for connections, memory given back
     testsupport::LoopbackServer server(publisherserver::Routes::serverOptions());
     if (!server.listening()) {
         std::fprintf(stderr, "publisher-server: cannot listen on 127.0.0.1\n");

@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -84,12 +88,14 @@ RecordedRequest record(const httplib::Request& request)
             if (part.second.filename.empty()) {
                 recorded.fields.emplace_back(part.second.name, part.second.content);
             } else {
-                recorded.files.push_back(
-                    {part.second.name, part.second.filename, part.second.content_type, part.second.content});
+                recorded.files.push_back({part.second.name, part.second.filename, part.second.content_type,
+                                          part.second.content, part.second.content.size()});
             }
+            recorded.bodySize += part.second.content.size();
         }
     } else {
         recorded.body = request.body;
+        recorded.bodySize = request.body.size();
         if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
             recorded.fields = decodePairs(request.body);
         }
@@ -299,6 +305,7 @@ bool multipartParts(const std::string& body, const std::string& boundary,
             return false;
         }
         part.content = body.substr(contentStart, next - contentStart);
+        part.size = part.content.size();
         const std::string field = part.field;
         parts->emplace(field, std::move(part));
         at = next + 2 + dash.size();
@@ -405,6 +412,7 @@ struct LoopbackServer::Impl {
     std::unique_ptr<httplib::Server> owned;
     bool tls = false;
     size_t recordLimit = 0;
+    size_t recordBytes = 0;
     size_t maxBody = kDefaultMaxBodyBytes;
     int headTimeoutMs = 10000;
     int bodyTimeoutMs = 30000;
@@ -422,6 +430,11 @@ struct LoopbackServer::Impl {
     int listenFd = -1;
     int epollFd = -1;
     int wakeFd = -1;
+    // A connection given a descriptor from here on leaves too few for the rest of the process
+    // (files, the database, workers): the longest idle connection makes room.
+    int descriptorCeiling = 0;
+    bool accepting = true;          // false: the listening socket is not watched until a descriptor is free
+    bool outOfDescriptors = false;  // paused by a failed accept (not at the ceiling)
     std::atomic<bool> stopping{false};
     std::map<int, std::unique_ptr<Connection>> connections;  // the event thread's
     std::vector<std::thread> workers;
@@ -437,7 +450,7 @@ struct LoopbackServer::Impl {
         Script script;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            requests.push_back(recorded);
+            requests.push_back(recordBytes > 0 ? kept(recorded) : recorded);
             if (recordLimit > 0 && requests.size() > recordLimit) {
                 requests.pop_front();
             }
@@ -464,6 +477,49 @@ struct LoopbackServer::Impl {
         } catch (const std::exception&) {
             return refusal(500);
         }
+    }
+
+    // What is kept of a request: its body, then its fields, then its file parts share
+    // recordBytes (names and types count too), first come first; what comes past it is left out.
+    RecordedRequest kept(const RecordedRequest& whole) const
+    {
+        RecordedRequest k;
+        k.method = whole.method;
+        k.path = whole.path;
+        k.query = whole.query;
+        k.params = whole.params;
+        k.headers = whole.headers;
+        k.bodySize = whole.bodySize;
+        size_t left = recordBytes;
+        auto take = [&](const std::string& text) {
+            const size_t n = std::min(text.size(), left);
+            left -= n;
+            k.trimmed = k.trimmed || n < text.size();
+            return text.substr(0, n);
+        };
+        k.body = take(whole.body);
+        for (const auto& field : whole.fields) {
+            if (left == 0) {
+                k.trimmed = true;
+                break;
+            }
+            std::string name = take(field.first);
+            k.fields.emplace_back(std::move(name), take(field.second));
+        }
+        for (const RecordedPart& part : whole.files) {
+            if (left == 0) {
+                k.trimmed = true;
+                break;
+            }
+            RecordedPart p;
+            p.field = take(part.field);
+            p.fileName = take(part.fileName);
+            p.contentType = take(part.contentType);
+            p.content = take(part.content);
+            p.size = part.size;
+            k.files.push_back(std::move(p));
+        }
+        return k;
     }
 
     ScriptedReply refusal(int status) const
@@ -668,12 +724,25 @@ struct LoopbackServer::Impl {
         ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event);
         event.data.fd = wakeFd;
         ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event);
+        descriptorCeiling = ceilingOfDescriptors();
         const int threads = options.workers > 0 ? options.workers : kDefaultWorkers;
         for (int i = 0; i < threads; ++i) {
             workers.emplace_back([this] { work(); });
         }
         thread = std::thread([this] { events(); });
         return true;
+    }
+
+    // The lowest descriptor a connection may not take without making room: an eighth of the
+    // process's limit (16 to 256) is left to the rest of it.
+    static int ceilingOfDescriptors()
+    {
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY || files.rlim_cur > 1 << 30) {
+            return 1 << 30;
+        }
+        const int limit = static_cast<int>(files.rlim_cur);
+        return limit - std::clamp(limit / 8, 16, 256);
     }
 
     void watch(Connection* c)
@@ -689,6 +758,7 @@ struct LoopbackServer::Impl {
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
         connections.erase(fd);
+        resumeAccepting();
     }
 
     // A request that cannot be read: the refusal goes out, the connection takes no more requests.
@@ -730,6 +800,9 @@ struct LoopbackServer::Impl {
             if (now - lastSweep >= std::chrono::milliseconds(100)) {
                 lastSweep = now;
                 sweep(now);
+                if (outOfDescriptors) {
+                    resumeAccepting();  // another part of the process may have closed a file
+                }
             }
         }
         for (auto& entry : connections) {
@@ -742,10 +815,20 @@ struct LoopbackServer::Impl {
 
     void acceptAll()
     {
-        while (true) {
+        while (accepting) {
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
-                return;  // nothing more waits (or out of descriptors: the next round tries again)
+                if (errno == EINTR || errno == ECONNABORTED) {
+                    continue;
+                }
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: another connection makes room, else the queue waits.
+                    if (!shedOne(-1)) {
+                        pauseAccepting(true);
+                    }
+                    continue;
+                }
+                return;  // nothing more waits
             }
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -755,7 +838,74 @@ struct LoopbackServer::Impl {
             Connection* raw = c.get();
             connections[fd] = std::move(c);
             watch(raw);
+            if (fd >= descriptorCeiling && !shedOne(fd)) {
+                pauseAccepting(false);  // the new one is served; no more until one closes
+            }
         }
+    }
+
+    // Closes the connection that is least missed, to free its descriptor: one refused and being
+    // drained, else the longest idle keep-alive connection, else the request that began
+    // longest ago and is still being read. Never one a worker answers, nor `keep`. An idle one
+    // whose request has just come is read instead (and no longer idle). False when none could go.
+    bool shedOne(int keep)
+    {
+        while (true) {
+            Connection* chosen = nullptr;
+            int rank = 3;
+            for (auto& entry : connections) {
+                Connection* c = entry.second.get();
+                if (c->busy || c->fd == keep) {
+                    continue;
+                }
+                const int r = c->draining ? 0 : (!c->headRead && c->in.empty()) ? 1 : 2;
+                if (r < rank || (r == rank && c->since < chosen->since)) {
+                    chosen = c;
+                    rank = r;
+                }
+            }
+            if (chosen == nullptr) {
+                return false;
+            }
+            int pending = 0;
+            if (rank == 1 && ::ioctl(chosen->fd, FIONREAD, &pending) == 0 && pending > 0) {
+                const size_t before = connections.size();
+                readFrom(chosen);  // a request being read now, or handed to a worker, or closed
+                if (connections.size() < before) {
+                    return true;
+                }
+                continue;
+            }
+            closeConnection(chosen->fd);
+            return true;
+        }
+    }
+
+    // The listening socket stops waking the event thread (its queue keeps the new connections)
+    // until a connection closes or comes back from a worker, or, when an accept `failed` for
+    // want of descriptors, at the next sweep: no turn of the loop spins on an accept that fails.
+    void pauseAccepting(bool failed)
+    {
+        if (!accepting) {
+            return;
+        }
+        accepting = false;
+        outOfDescriptors = failed;
+        epoll_event event{};
+        event.data.fd = listenFd;
+        ::epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &event);
+    }
+
+    void resumeAccepting()
+    {
+        if (accepting || listenFd < 0) {
+            return;
+        }
+        accepting = true;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = listenFd;
+        ::epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &event);
     }
 
     // Connections past their time: an idle keep-alive, a head or a body too slow, a refusal drained.
@@ -982,6 +1132,7 @@ struct LoopbackServer::Impl {
             }
             c->since = Clock::now();
             watch(c);
+            resumeAccepting();  // it may make room for one waiting
             if (!c->in.empty()) {
                 take(c);  // a request sent before the last reply went out
             }
@@ -1023,6 +1174,7 @@ struct LoopbackServer::Impl {
             recorded.params = decodePairs(recorded.query);
         }
         recorded.headers = c->headers;
+        recorded.bodySize = c->body.size();
         const std::string type = lower(recorded.header("Content-Type"));
         ScriptedReply reply;
         bool readable = true;
@@ -1133,6 +1285,7 @@ LoopbackServer::LoopbackServer(const Options& options) : m(new Impl)
 {
     m->tls = !options.certFile.empty() && !options.keyFile.empty();
     m->recordLimit = options.recordLimit;
+    m->recordBytes = options.recordBytes;
     if (options.maxBodyBytes > 0) {
         m->maxBody = options.maxBodyBytes;
     }
@@ -1265,6 +1418,22 @@ SilentServer::~SilentServer()
 std::string SilentServer::url(const std::string& path) const
 {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+long prepareServerProcess()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
+        return -1;
+    }
+    if (files.rlim_cur != files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            ::getrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
+    return static_cast<long>(std::min<rlim_t>(files.rlim_cur, LONG_MAX));
 }
 
 int closedLoopbackPort()

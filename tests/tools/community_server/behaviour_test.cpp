@@ -1,8 +1,10 @@
 // What the community server does with accounts, tokens, paging, uploads, network sign-ins,
-// searches, deletions, faults, bad requests and many clients at once.
+// searches, deletions, faults, bad requests and many clients at once; reads beside a change.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -586,4 +588,91 @@ TEST(CommunityLoad, ThirtyTwoClientsPostAndListAtOnce)
         EXPECT_EQ("", failure);
     }
     EXPECT_EQ(kClients * kPosts, c.get("/2/comment/game/list", {{"game_id", "1"}})["total"].asInt());
+}
+
+// A change waits for the database (another connection holds its write lock): reads of the
+// store go on meanwhile, each seeing what was stored, and the change lands once the lock is free.
+TEST(CommunityStore, ReadsGoOnWhileAChangeWaitsForTheDatabase)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("community.db");
+    std::string error;
+    auto store = community::SqliteStore::open(path, &error);
+    ASSERT_TRUE(store) << error;
+    store->addGame({1, "Kelmora", "", "", ""});
+    community::NewMember ann;
+    ann.nickname = "Ann";
+    community::Post post;
+    post.owner = 1;
+    post.content = "first";
+    ASSERT_EQ(community::Outcome::Ok, store->addMember(ann, &post.author));
+    post.created = store->stamp(1000);
+    ASSERT_GT(store->addDiscussion(post), 0);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &other));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    std::atomic<bool> started{false};
+    auto change = std::async(std::launch::async, [&] {
+        community::Post second = post;
+        second.content = "second";
+        started = true;
+        return store->addDiscussion(second);
+    });
+    while (!started) std::this_thread::yield();
+    community::ListQuery query;
+    query.snapshot = std::numeric_limits<int64_t>::max();
+    for (int i = 0; i < 50; ++i) {
+        const community::Page<community::Post> page = store->discussions(1, "", query);
+        ASSERT_EQ(1u, page.items.size());
+        EXPECT_EQ("first", page.items[0].content);
+        EXPECT_EQ("Ann", store->member(post.author)->nickname);
+    }
+    EXPECT_EQ(std::future_status::timeout, change.wait_for(std::chrono::seconds(0)))
+        << "the change did not wait for the lock";
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr));
+    sqlite3_close(other);
+    EXPECT_GT(change.get(), 0);
+    EXPECT_EQ(2u, store->discussions(1, "", query).items.size());
+}
+
+// Members post while another pages through the discussions: every later page of a snapshot
+// counts what its first page counted, never an item of the first page again.
+TEST(CommunityPaging, PagesOfASnapshotHoldWhileOthersPost)
+{
+    Community c;
+    c.mount();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 4; ++i) tokens.push_back(tokenOf(c.join("w" + std::to_string(i))));
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(
+            0,
+            c.post("/2/comment/game/create", {{"token", tokens[0]}, {"game_id", "1"}, {"content", "old"}}).errorCode());
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (const std::string& token : tokens) {
+        writers.emplace_back([&, token] {
+            while (!stop) c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "new"}});
+        });
+    }
+    int shifted = 0;
+    for (int round = 0; round < 150 && shifted == 0; ++round) {
+        const Reply first = c.get("/2/comment/game/list", {{"game_id", "1"}, {"pagesize", "5"}, {"time", "0"}});
+        const Reply second = c.get("/2/comment/game/list", {{"game_id", "1"},
+                                                            {"pagesize", "5"},
+                                                            {"pageindex", "2"},
+                                                            {"time", std::to_string(first["time"].asInt64())}});
+        std::set<int64_t> ids;
+        for (const Reply* page : {&first, &second}) {
+            for (const Json::Value& qna : (*page)["qnas"]) ids.insert(qna["qna_id"].asInt64());
+        }
+        if (first["total"] != second["total"] || ids.size() != 10u) {
+            ++shifted;
+            ADD_FAILURE() << "round " << round << ": totals " << first["total"] << " and " << second["total"] << ", "
+                          << ids.size() << " items on two pages of five";
+        }
+    }
+    stop = true;
+    for (std::thread& writer : writers) writer.join();
 }

@@ -1,9 +1,15 @@
 #pragma once
-// A community server for the tests (the library on a loopback server over ":memory:") and plain
-// libcurl exchanges with it.
+// A community server for the tests (the library on a loopback server over a database file, so
+// that reads run beside changes as in the program), plain libcurl exchanges with it and
+// exchanges over a plain socket.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -120,6 +126,66 @@ inline Reply exchange(const std::string& method, const std::string& url, const P
     return reply;
 }
 
+// A plain socket connected to 127.0.0.1:port; -1 when it cannot connect.
+inline int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+inline bool sendText(int fd, const std::string& text)
+{
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// A whole reply (it has a length) on the connection, or what came before it closed or 20 s
+// passed without a byte.
+inline std::string readReply(int fd)
+{
+    std::string got;
+    while (true) {
+        const size_t headEnd = got.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            const size_t at = got.find("Content-Length: ");
+            const size_t length = at == std::string::npos ? 0 : std::stoul(got.substr(at + 16));
+            if (got.size() >= headEnd + 4 + length) {
+                return got;
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, 20000) <= 0) {
+            return got;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return got;
+        }
+        got.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// One request and its whole reply on a connection that stays open.
+inline std::string exchangeOn(int fd, const std::string& request)
+{
+    return sendText(fd, request) ? readReply(fd) : "";
+}
+
+inline int statusOf(const std::string& reply)
+{
+    return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
 // A small picture as JPEG or PNG file bytes.
 inline std::string pictureBytes(const std::string& scene, bool png = false)
 {
@@ -131,7 +197,7 @@ inline std::string pictureBytes(const std::string& scene, bool png = false)
     return testsupport::readFile(path);
 }
 
-// The library on a loopback server over an in-memory database with one game (id 1).
+// The library on a loopback server over a database file of its own with one game (id 1).
 class Community {
 public:
     // withGame: game 1 is there (without it the store is empty, as seeds need it).
@@ -139,7 +205,7 @@ public:
                        testsupport::LoopbackServer::Options options = community::CommunityService::serverOptions())
     {
         std::string error;
-        store = community::SqliteStore::open(":memory:", &error);
+        store = community::SqliteStore::open(data.file("community.db"), &error);
         uploads = data.path() + "/uploads";
         std::filesystem::create_directories(uploads);
         community::ServiceConfig config;

@@ -1,7 +1,7 @@
 // The servers' connections: slow senders and idle keep-alive connections hold no worker, heads,
 // bodies and idle connections end after their time, unreadable requests are refused at once
 // and closed, a dropped reply sends nothing, a port in use is not shared, long posts are kept,
-// and the publisher server bounds what it keeps.
+// and the publisher server bounds what it keeps, in count and in bytes.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -22,28 +22,6 @@ using testsupport::RecordedRequest;
 using testsupport::ScriptedReply;
 
 namespace {
-
-// A plain socket connected to 127.0.0.1:port; -1 when it cannot connect.
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
-    }
-    return fd;
-}
-
-bool sendText(int fd, const std::string& text)
-{
-    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
 
 // Reads until the peer closes the connection, waiting at most `rounds` seconds in all; while
 // nothing comes, `quiet` runs once a second (a slow sender's next byte). What came, and
@@ -67,35 +45,6 @@ std::pair<std::string, bool> readUntilClosed(int fd, int rounds, const std::func
         got.append(buffer, static_cast<size_t>(n));
     }
     return {got, false};
-}
-
-// One request and its whole reply on a connection that stays open (the reply has a length).
-std::string exchangeOn(int fd, const std::string& request)
-{
-    if (!sendText(fd, request)) {
-        return "";
-    }
-    std::string got;
-    while (true) {
-        const size_t headEnd = got.find("\r\n\r\n");
-        if (headEnd != std::string::npos) {
-            const size_t at = got.find("Content-Length: ");
-            const size_t length = at == std::string::npos ? 0 : std::stoul(got.substr(at + 16));
-            if (got.size() >= headEnd + 4 + length) {
-                return got;
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        char buffer[4096];
-        if (::poll(&p, 1, 20000) <= 0) {
-            return got;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            return got;
-        }
-        got.append(buffer, static_cast<size_t>(n));
-    }
 }
 
 // Sockets that each send a request's head a line at a time, a line every half second, until
@@ -145,11 +94,6 @@ std::string lower(std::string text)
 {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-int statusOf(const std::string& reply)
-{
-    return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : 0;
 }
 
 }  // namespace
@@ -460,4 +404,81 @@ TEST(PublisherServer, KeepsTheLatestRequestsAndCapsBodies)
     const std::string tooLarge(publisherserver::Routes::kMaxBodyBytes + 1, 'l');
     EXPECT_EQ(413, exchange("POST", server.url("/log"), {}, {}, "", tooLarge, "text/plain").status);
     EXPECT_EQ(publisherserver::Routes::kRequestsKept, server.requests().size());
+}
+
+// What publisher-server keeps is bounded in bytes, not only in count: a kept request holds the
+// first bytes of its body, fields and parts with their whole sizes, a kept post the first bytes
+// of its status and picture with the picture's whole size.
+TEST(PublisherServer, KeepsTheFirstBytesOfLargeRequestsAndPosts)
+{
+    using publisherserver::Routes;
+    publisherserver::Seed seed;
+    seed.apps["app"] = "secret";
+    LoopbackServer server(Routes::serverOptions());
+    Routes routes(server, seed);
+    const std::string token =
+        exchange("POST", server.url("/2/oauth2/authorize.json"), {{"app_key", "app"}, {"app_secret", "secret"}})
+            .json["access_token"]
+            .asString();
+    ASSERT_NE("", token);
+    std::string picture(3 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 / 5);
+    const std::string longStatus(1024 * 1024, 's');
+    struct Case {
+        std::string status;
+        bool withPicture;
+    };
+    const Case cases[] = {{"The mill turns.", true}, {"The harbour is busy.", true}, {longStatus, false}};
+    for (const Case& test : cases) {
+        const std::vector<Part> parts =
+            test.withPicture ? std::vector<Part>{{"pic", picture, "town.jpg", "image/jpg"}} : std::vector<Part>{};
+        const Reply posted = exchange("POST", server.url("/2/statuses/pic_update.json"),
+                                      {{"access_token", token},
+                                       {"sns_id", "sina_weibo"},
+                                       {"sns_access_token", Routes::kSnsToken},
+                                       {"status", test.status}},
+                                      parts);
+        ASSERT_EQ(200, posted.status) << posted.body.substr(0, 200);
+    }
+    const std::string log(3 * 1024 * 1024, 'l');
+    ASSERT_EQ(200, exchange("POST", server.url("/log"), {}, {}, "", log, "text/plain").status);
+
+    const std::vector<RecordedRequest> kept = server.requests();
+    ASSERT_EQ(5u, kept.size());
+    for (const RecordedRequest& request : kept) {
+        SCOPED_TRACE(request.path);
+        size_t bytes = request.body.size();
+        for (const auto& field : request.fields) bytes += field.first.size() + field.second.size();
+        for (const auto& part : request.files) bytes += part.content.size();
+        EXPECT_LE(bytes, Routes::kRecordBytesKept);
+    }
+    const RecordedRequest& withPicture = kept[1];
+    EXPECT_TRUE(withPicture.trimmed);
+    EXPECT_EQ("sina_weibo", withPicture.field("sns_id"));
+    EXPECT_EQ("The mill turns.", withPicture.field("status"));
+    EXPECT_GT(withPicture.bodySize, picture.size());
+    ASSERT_EQ(1u, withPicture.files.size());
+    EXPECT_EQ("town.jpg", withPicture.files[0].fileName);
+    EXPECT_EQ(picture.size(), withPicture.files[0].size);
+    EXPECT_GT(withPicture.files[0].content.size(), 0u);
+    EXPECT_EQ(0, picture.compare(0, withPicture.files[0].content.size(), withPicture.files[0].content));
+    const RecordedRequest& upload = kept[4];
+    EXPECT_TRUE(upload.trimmed);
+    EXPECT_EQ(log.size(), upload.bodySize);
+    EXPECT_EQ(log.substr(0, Routes::kRecordBytesKept), upload.body);
+
+    const std::vector<Routes::Post> posts = routes.posts();
+    ASSERT_EQ(3u, posts.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cases[i].status, posts[i].status);
+        EXPECT_EQ("image/jpg", posts[i].picType);
+        EXPECT_EQ(picture.size(), posts[i].picSize);
+        EXPECT_EQ(picture.substr(0, Routes::kPostBytesKept), posts[i].picContent);
+    }
+    EXPECT_EQ(longStatus.substr(0, Routes::kPostBytesKept), posts[2].status);
+    EXPECT_EQ(0u, posts[2].picSize);
+    // Small requests stay whole.
+    ASSERT_EQ(200, exchange("POST", server.url("/log"), {}, {}, "", "short log", "text/plain").status);
+    EXPECT_FALSE(server.requests().back().trimmed);
+    EXPECT_EQ("short log", server.requests().back().body);
 }

@@ -8,7 +8,10 @@
 // within their time limits; only a whole request goes to one of the worker threads, so idle
 // keep-alive connections and slow senders hold no worker. A head or body that cannot be read
 // (malformed, a Content-Length that is no number or over the cap) is answered at once with
-// 400 or 413 and the connection closed. https runs on the HTTP library's own server.
+// 400 or 413 and the connection closed. Near the process's limit of open files a new
+// connection closes the one least missed (a refused one, else the longest idle, else the oldest
+// request still being read); while none can go, new connections wait in the listen queue and
+// the server does not wake for them. https runs on the HTTP library's own server.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -22,7 +25,8 @@ struct RecordedPart {
     std::string field;
     std::string fileName;
     std::string contentType;
-    std::string content;
+    std::string content;  // kept of a recorded request: perhaps only its first bytes (recordBytes)
+    size_t size = 0;      // the whole content's length
 };
 
 struct RecordedRequest {
@@ -37,6 +41,10 @@ struct RecordedRequest {
                                       // name (ordered by name)
     std::vector<RecordedPart> files;  // the parts with a file name
     std::string body;                 // the raw body (empty for a multipart form)
+    size_t bodySize = 0;              // the whole body's length as it came
+    // Kept of a recorded request: only the first bytes of its body, fields and parts came along
+    // (recordBytes); bodySize and each part's size tell the whole.
+    bool trimmed = false;
 
     // The first value of that name, else "".
     std::string header(const std::string& name) const;
@@ -73,8 +81,11 @@ public:
         int port = 0;          // 0: a free port
         std::string certFile;  // both files set: https with that certificate and key
         std::string keyFile;
-        size_t maxBodyBytes = 0;    // a larger request body gets 413; 0: kDefaultMaxBodyBytes
-        size_t recordLimit = 0;     // only the latest requests are kept; 0: all
+        size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: kDefaultMaxBodyBytes
+        size_t recordLimit = 0;   // only the latest requests are kept; 0: all
+        // A kept request keeps at most this many bytes of its body, field values and file parts
+        // together (the first ones, in that order); 0: all. Scripts see the whole request.
+        size_t recordBytes = 0;
         int workers = 0;            // threads that answer whole requests; 0: kDefaultWorkers
         int headTimeoutMs = 10000;  // a request's head must arrive within this from its first byte
         int bodyTimeoutMs = 30000;  // and its body within this from the end of the head
@@ -121,6 +132,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Readies a server program at its start: the soft limit of open files raised to the hard limit
+// (a server holds a descriptor a connection), and buffers of 256 KiB and more (request bodies)
+// mapped on their own, so that their memory goes back to the system when they are freed instead
+// of staying with the threads' heaps. The soft limit now in force.
+long prepareServerProcess();
 
 // A port on 127.0.0.1 where nothing listens.
 int closedLoopbackPort();
