@@ -1,9 +1,18 @@
 // Streets on the map view: pieces follow the model's streets, junctions without their own
-// picture split into single and straight pieces, and a damaged connection is skipped.
+// picture split into single and straight pieces, a damaged connection is skipped, and a
+// street laid over a hill shows on every tile of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/eco/globalstock.h"
 #include "game/map/path.h"
 #include "game/map/tile.h"
+#include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/placementobject.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "mapscene_test_support.h"
 
@@ -64,6 +73,114 @@ TEST_F(MapSceneTest, AStreetPointingAtNothingIsSkippedAndLogged)
     EXPECT_TRUE(log.contains("skipped"));
     EXPECT_GE(streetPieces(layer), 4);
 }
+
+// A pyramid around the map's middle: its top (nodes 30 to 34 both ways) a step up, its sides
+// half a step a tile. Every tile is flat or one of the slopes the tile sets draw.
+void raisePyramid(game::map::TileMap* map)
+{
+    for (int j = 0; j <= map->getHeight(); ++j) {
+        for (int i = 0; i <= map->getWidth(); ++i) {
+            const int away = std::max(std::max(30 - i, i - 34), std::max(30 - j, j - 34));
+            map->getGrid()->setHeight(i, j, std::max(0.0f, 1.0f - 0.5f * static_cast<float>(std::max(0, away))));
+        }
+    }
+}
+
+using StreetPixelsTest = OnBothWindows<MapSceneTest>;
+
+// Lays a street with the two markers, as a player does, and confirms it.
+void layStreet(MapScene* scene, TileMapLayer* layer, game::map::Coordinate from, game::map::Coordinate to)
+{
+    scene->getHudLayer()->setStreetConstructionType("dirt");
+    scene->getHudLayer()->beginStreetConstruction();
+    ASSERT_EQ(MapScene::State_StreetConstruction, scene->getState());
+    game::scenes::mapscene::PlacementObject* ends[2] = {layer->getConstructionMarker1(),
+                                                        layer->getConstructionMarker2()};
+    const game::map::Coordinate at[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        const CCPoint p = layer->tileToNodePosition(at[i].x, at[i].y);
+        ends[i]->moveTo(p.x, p.y + game::scenes::mapscene::PlacementObject::kTileOffsetY, true);
+    }
+    layer->updateStreetPreview();
+    ASSERT_TRUE(ends[1]->isValid()) << "a street from (" << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y
+                                    << ")";
+    ends[1]->onOkPressed(nullptr);
+    ASSERT_EQ(MapScene::State_Normal, scene->getState());
+}
+
+TEST_P(StreetPixelsTest, AStreetUpAndDownAHillShowsOnEveryTile)
+{
+    game::GameInstance* g = newGame(64, 64);
+    raisePyramid(g->getTileMap());
+    g->getGlobalStock().createStock(&kelmora::resources::coins, 100000.0f);
+    g->getGlobalStock().getGlobalStockFor(&kelmora::resources::coins)->setAmount(500.0f);
+    show(g);
+    game::map::TileMap* map = scene->getGame()->getTileMap();
+    // The HUD and the clouds' shadows out of the way; the hill in the middle of the window.
+    scene->getHudLayer()->setIsVisible(false);
+    auto capture = [&] {
+        CCArray* children = layer->getChildren();
+        for (unsigned i = children->count(); i-- > 0;) {
+            if (CCSprite* s = dynamic_cast<CCSprite*>(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+                layer->removeChild(s, true);
+            }
+        }
+        const CCPoint middle = layer->tileToNodePosition(32, 32);
+        layer->setPosition(
+            CCPoint(std::floor(winSize().width / 2 - middle.x), std::floor(winSize().height / 2 - middle.y)));
+        frame(1.0 / 60);
+        return testsupport::captureFrame();
+    };
+    const std::vector<unsigned char> before = capture();
+    keepCapture(GetParam() ? "hill_2x" : "hill");
+
+    // Over the hill along x and along y, crossing on its top. No way around the slopes is as
+    // short, and no corner step climbs.
+    layStreet(scene, layer, game::map::Coordinate(24, 32), game::map::Coordinate(40, 32));
+    layStreet(scene, layer, game::map::Coordinate(32, 24), game::map::Coordinate(32, 40));
+    std::vector<game::map::Coordinate> streets;
+    int slopes = 0;
+    for (int y = 0; y < map->getHeight(); ++y) {
+        for (int x = 0; x < map->getWidth(); ++x) {
+            game::map::Tile const* t = map->getTile(x, y);
+            if (!t->street) continue;
+            streets.push_back(game::map::Coordinate(x, y));
+            slopes += t->isFlat() ? 0 : 1;
+        }
+    }
+    EXPECT_GE(streets.size(), 33u);
+    EXPECT_EQ(8, slopes) << "two slopes on each side of the hill";
+    const std::vector<unsigned char> after = capture();
+    keepCapture(GetParam() ? "streets_over_a_hill_2x" : "streets_over_a_hill");
+
+    const int w = CCHeadlessGL::width(), h = CCHeadlessGL::height();
+    const float scale = CCEGLView::sharedOpenGLView().getDesignScale();
+    // A street pixel: the dirt's brown where grass is green.
+    auto streetNear = [&](std::vector<unsigned char> const& px, CCPoint const& view) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = static_cast<int>(view.x * scale) + dx, y = static_cast<int>(view.y * scale) + dy;
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                unsigned char const* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+                if (p[0] > p[1] + 12) return true;
+            }
+        }
+        return false;
+    };
+    for (game::map::Coordinate const& c : streets) {
+        // The middle of the tile on its ground, at its corners' mean height.
+        const game::map::Tile::Nodes n = map->getTile(c.x, c.y)->nodes();
+        const float z = (n.north->height + n.east()->height + n.south()->height + n.west()->height) / 4;
+        const CCPoint p = layer->tileToNodePosition(c.x, c.y, z);
+        const CCPoint centre = viewOf(CCPoint(p.x, p.y + game::drawables::kTileHeight / 4.0f));
+        EXPECT_FALSE(streetNear(before, centre)) << "tile (" << c.x << ", " << c.y << ") before the street";
+        EXPECT_TRUE(streetNear(after, centre)) << "no street drawn on tile (" << c.x << ", " << c.y << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StreetPixelsTest, testing::Bool(), [](testing::TestParamInfo<bool> const& param) {
+    return std::string(param.param ? "TwoPixelsAPoint" : "OnePixelAPoint");
+});
 
 }  // namespace
 }  // namespace maptest
