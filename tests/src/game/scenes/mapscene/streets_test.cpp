@@ -18,6 +18,7 @@
 
 using namespace cocos2d;
 using game::scenes::mapscene::SuperTile;
+using game::scenes::mapscene::TileLayerBuilder;
 
 namespace maptest {
 namespace {
@@ -72,6 +73,52 @@ TEST_F(MapSceneTest, AStreetPointingAtNothingIsSkippedAndLogged)
     show(g);
     EXPECT_TRUE(log.contains("skipped"));
     EXPECT_GE(streetPieces(layer), 4);
+}
+
+// A street tile whose connections no piece draws (a street the model put on rock, as an old or
+// damaged savegame may hold) is named as the piece the bundle lacks, once, with its tile.
+TEST_F(MapSceneTest, AStreetTileNoPieceDrawsIsRecordedAsMissing)
+{
+    TileLayerBuilder& builder = TileLayerBuilder::shared();
+    builder.clearMissingStreetPieces();
+    game::GameInstance* g = newGame(40, 40);
+    game::map::TileMap* map = g->getTileMap();
+    // Tile (19, 20) gets a rock corner, and the end of a dirt street beside a stone one.
+    map->getGrid()->setGround(20, 21, &kelmora::grounds::rock, 0);
+    map->buildStreet(line(15, 20, 19, 20), &kelmora::streets::dirt);
+    map->buildStreet(line(19, 16, 19, 19), &kelmora::streets::stone);
+    ASSERT_EQ(0x82, map->getTile(19, 20)->streetConnections);
+    testsupport::LogCapture log;
+    show(g);
+    // Its dirt connects back along the street (direction 1) and to the stone (7).
+    EXPECT_EQ((std::vector<std::string>{"street_1x1_gggr_00000010_0_g", "street_1x1_gggr_10000000_0_g"}),
+              builder.getMissingStreetPieces());
+    EXPECT_TRUE(log.contains("streets: no piece draws tile (19, 20) towards 1 (street_1x1_gggr_00000010_0_g)"));
+    // The other tiles of the streets have their pieces.
+    EXPECT_GE(streetPieces(layer), 4 + 4);
+    // A rebuild meets the same tile again: nothing new.
+    map->removeStreet(15, 20);
+    frame(1.0 / 60);
+    EXPECT_EQ(2u, builder.getMissingStreetPieces().size());
+    builder.clearMissingStreetPieces();
+}
+
+// The name of the piece a tile would need: its grounds, the connections, its corners' heights
+// above the lowest (h written as the digit k with h = 1/k) and the street's key.
+TEST_F(MapSceneTest, StreetPieceNamesFollowTheTilesCorners)
+{
+    game::map::TileMap map(8, 8);
+    map.setTileGrounds(0, 0, 8, 8, &kelmora::grounds::grass, 0);
+    map.getGrid()->setHeight(2, 1, 0.5f);  // tile (1, 1): its east corner up half a step
+    map.getGrid()->setHeight(2, 2, 0.5f);  // and its south corner
+    map.getGrid()->setGround(5, 5, &kelmora::grounds::water, 1);
+    map.getGrid()->setHeight(6, 6, 1.0f / 3);
+    EXPECT_EQ("street_1x1_g_00100010_0202_g",
+              TileLayerBuilder::streetPieceName(1, 1, &kelmora::streets::dirt, 0x22, &map));
+    EXPECT_EQ("bridge_1x1_gggw_00000001_0_s",
+              TileLayerBuilder::streetPieceName(4, 4, &kelmora::streets::stone, 0x01, &map));
+    EXPECT_EQ("bridge_1x1_wggg_10000000_0003_s",
+              TileLayerBuilder::streetPieceName(5, 5, &kelmora::streets::stone, 0x80, &map));
 }
 
 // A pyramid around the map's middle: its top (nodes 30 to 34 both ways) a step up, its sides
