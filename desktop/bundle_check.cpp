@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CCSpriteFrameCache.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "qp/qp_utils.h"
 #include "zkaudio/sound_engine.h"
@@ -30,6 +31,7 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
         if (!names.empty()) all.push_back(MissingBundleItems{kind, std::move(names)});
     };
     add("frames", cocos2d::CCSpriteFrameCache::missingFrameNames());
+    add("street pieces", game::scenes::mapscene::TileLayerBuilder::shared().getMissingStreetPieces());
     add("keys", zkutil::StringTable::sharedTable().getMissingKeys());
     add("sounds", zkutil::SoundEngine::getMissingSounds());
     add("publisher SDK texts", nubo4::Nubo4SDKUtils::missingStringKeys());
@@ -41,6 +43,7 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
 void clearMissingBundleItems()
 {
     cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
+    game::scenes::mapscene::TileLayerBuilder::shared().clearMissingStreetPieces();
     zkutil::StringTable::sharedTable().clearMissingKeys();
     zkutil::SoundEngine::clearMissingSounds();
     nubo4::Nubo4SDKUtils::clearMissingStringKeys();

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct MissingBundleItems {
-    std::string kind;                // "frames", "keys", ...
+    std::string kind;                // "frames", "keys", "street pieces", ...
     std::vector<std::string> names;  // frames in the order first asked for, text keys sorted
 };
 

@@ -68,7 +68,7 @@ private:
 // The ground and street pieces the tile sets of each theme can draw, read from the art
 // manifest. A map tile the map layer draws (near the play area) needs a one-tile frame whose
 // corners match its grounds, subtypes and heights above the lowest corner; a street tile a
-// flat street or bridge piece of its street type; else the player sees a hole.
+// street or bridge piece of its street type on those corners; else the player sees a hole.
 class TileVocabulary {
 public:
     // False with a reason when the manifest cannot be read.

@@ -1,11 +1,15 @@
 #include "kelmora/street_action.h"
 
 #include <iterator>
+#include <string>
 
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
 #include "game/map/path.h"
+#include "game/map/pathfinder_callbacks.h"
 #include "game/map/tilemap.h"
 #include "kelmora/catalogue.h"
 
@@ -46,6 +50,57 @@ float streetPrice(game::map::TileMap const& map, Path const& path, game::map::St
     return price;
 }
 
+bool canEndStreetAt(game::map::TileMap const& map, Coordinate const& c)
+{
+    if (!map.isAccessible(c.x, c.y)) {
+        return false;
+    }
+    game::map::Tile const* tile = map.getTile(c.x, c.y);
+    if (!tile->hasBuildableGround()) {
+        return false;
+    }
+    if (tile->street) {
+        return true;
+    }
+    game::map::Building const* b = tile->building;
+    if (b && !(b->getClass() && b->getClass()->hasFlag(game::map::Building_Volatile))) {
+        return false;
+    }
+    return tile->lock.allow_streets;
+}
+
+std::string streetPathRefusal(game::map::TileMap const& map, Path const& path)
+{
+    Path::Nodes const& nodes = path.getNodes();
+    if (nodes.empty()) {
+        return "the street has no tiles";
+    }
+    for (Coordinate const& end : {nodes.front().getCoordinate(), nodes.back().getCoordinate()}) {
+        if (!canEndStreetAt(map, end)) {
+            return "a street cannot end on tile (" + std::to_string(end.x) + ", " + std::to_string(end.y) + ")";
+        }
+    }
+    const Coordinate last = nodes.back().getCoordinate();
+    game::map::BuildStreetTo builder(last.x, last.y);
+    game::map::Tile const* previous = nullptr;
+    game::map::Tile const* from = nullptr;
+    for (game::map::PathNode const& node : nodes) {
+        const Coordinate c = node.getCoordinate();
+        if (!map.isWithinMap(c.x, c.y)) {
+            return "the street leaves the map";
+        }
+        game::map::Tile const* to = map.getTile(c.x, c.y);
+        // A step goes to another tile (the builder's checks assume one).
+        if (from && (from == to || !builder.acceptStep(&map, from, to, previous, nullptr))) {
+            return "a street cannot run from tile (" + std::to_string(from->x) + ", " + std::to_string(from->y) +
+                   ") to (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+        }
+        previous = from;
+        from = to;
+    }
+    return std::string();
+}
+
 game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game::map::StreetType const& type)
 {
     game::ActionResult result;
@@ -66,6 +121,12 @@ game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game:
             result.reason = "the street leaves the map";
             return result;
         }
+    }
+    const std::string refusal = streetPathRefusal(*map, path);
+    if (!refusal.empty()) {
+        result.code = game::ActionResult::CannotPlace;
+        result.reason = refusal;
+        return result;
     }
     const game::eco::ResourceAmount price(&resources::coins, streetPrice(*map, path, type));
     game::eco::GlobalStock& stock = game.getGlobalStock();

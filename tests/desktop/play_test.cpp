@@ -20,6 +20,7 @@
 #include "game/eco/stock.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/path.h"
 #include "game/map/tilemap.h"
 #include "game/quests/quest_handler.h"
 #include "game/savegames/savegame.h"
@@ -1358,6 +1359,58 @@ TEST(PlayTest, EscapeInTheGalleryClosesThePictureThenTheGallery)
     EXPECT_GT(parchmentShare(first, 90, 220, 170, 290), 0.8) << "the first Escape closed the picture";
     EXPECT_LT(parchmentShare(second, 90, 220, 170, 290), 0.2) << "the second closed the gallery";
     EXPECT_GT(parchmentShare(second, 300, 440, 10, 60), 0.3) << "the menu's title scroll";
+}
+
+// --strict-bundle holds the street pieces to account: a town with streets over a hill draws every
+// tile of them; a street tile no piece draws (an end on a rock corner, as a damaged savegame may
+// hold) is listed as the piece the bundle lacks, and the run fails.
+TEST(PlayTest, StrictBundleListsAStreetTileThatNoPieceDraws)
+{
+    for (bool rock : {false, true}) {
+        SCOPED_TRACE(rock ? "a street on a rock corner" : "streets over a hill");
+        testsupport::TempDir dir;
+        saveTown(dir, [rock](game::GameInstance& g) {
+            game::map::TileMap* map = g.getTileMap();
+            // A hill whose top (nodes 27 to 30 both ways) stands a step up, its sides half a
+            // step a tile; a street over it each way, crossing on the top.
+            for (int j = 0; j <= 40; ++j) {
+                for (int i = 0; i <= 40; ++i) {
+                    const int away = std::max(std::max(27 - i, i - 30), std::max(27 - j, j - 30));
+                    map->getGrid()->setHeight(i, j, std::max(0.0f, 1.0f - 0.5f * static_cast<float>(away)));
+                }
+            }
+            auto row = [](int x0, int y0, int x1, int y1) {
+                game::map::Path p;
+                for (int x = x0, y = y0;; x += (x1 > x0), y += (y1 > y0)) {
+                    p.addNode(game::map::Coordinate(x, y));
+                    if (x == x1 && y == y1) break;
+                }
+                return p;
+            };
+            map->buildStreet(row(22, 28, 35, 28), &kelmora::streets::dirt);
+            map->buildStreet(row(28, 22, 28, 35), &kelmora::streets::stone);
+            if (rock) {
+                map->getGrid()->setGround(11, 11, &kelmora::grounds::rock, 0);
+                map->buildStreet(row(6, 10, 10, 10), &kelmora::streets::dirt);
+            }
+            g.getProperties().put("camera.center.x", 28);
+            g.getProperties().put("camera.center.y", 28);
+        });
+        const std::string script = dir.write("script.txt", "@300\nquit\n");
+        std::string output;
+        EXPECT_EQ(rock ? 1 : 0,
+                  runKelmora("--headless --no-launch-delay --device phone --play slot:0 --strict-bundle --script '" +
+                                 script + "'",
+                             dir, &output))
+            << output;
+        if (rock) {
+            EXPECT_NE(std::string::npos, output.find("missing street pieces: street_1x1_gggr_00000010_0_g\n"))
+                << output;
+            EXPECT_EQ(std::string::npos, output.find("missing frames")) << output;
+        } else {
+            EXPECT_EQ(std::string::npos, output.find("missing ")) << output;
+        }
+    }
 }
 
 }  // namespace

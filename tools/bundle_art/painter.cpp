@@ -227,6 +227,162 @@ struct TileDraw {
     }
 };
 
+// A street or bridge piece of one tile: the way from the centre towards each connected
+// direction, lying on the tile's ground (a street up a slope climbs with it). A bridge deck
+// stands above water and comes down to the land at an edge or corner without water.
+struct StreetDraw {
+    Canvas& c;
+    TileCorners t;
+    std::string theme;
+    uint32_t seed;
+    float bx, by;  // bottom corner of the frame at height 0
+
+    static constexpr int kDx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int kDy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    // Corners in name order: north (0, 0), east (1, 0), west (0, 1), south (1, 1).
+    float hN() const { return t.heights[0]; }
+    float hE() const { return t.heights[1]; }
+    float hW() const { return t.heights[2]; }
+    float hS() const { return t.heights[3]; }
+
+    // The ground's height at (u, v), on the two triangles the ground tile is drawn as (split
+    // from north to south).
+    float groundHeight(float u, float v) const
+    {
+        if (u >= v) return hN() + (hE() - hN()) * u + (hS() - hE()) * v;
+        return hN() + (hW() - hN()) * v + (hS() - hW()) * u;
+    }
+    // The light on the ground at (u, v) against flat ground, as the ground tile shades it.
+    float groundLight(float u, float v) const
+    {
+        // Normal of the triangle in (u, v, h) space, a height step 0.7 of a tile edge.
+        const float du = (u >= v ? hE() - hN() : hS() - hW()) * 0.7f;
+        const float dv = (u >= v ? hS() - hE() : hW() - hN()) * 0.7f;
+        return lightFor(du, -dv, 1) / lightFor(0, 0, 1);
+    }
+    // A point z points above the ground at (u, v).
+    Pt at(float u, float v, float z) const
+    {
+        return Pt{bx + ((u - 1) - (v - 1)) * 32.f, by - ((1 - u) + (1 - v)) * 16.f - groundHeight(u, v) * 32.f - z};
+    }
+    // The four corners of the band from (u0, v0) to (u1, v1), `half` to each side, z0 and z1
+    // above the ground at its ends.
+    std::vector<Pt> band(float u0, float v0, float u1, float v1, float half, float z0, float z1) const
+    {
+        float pu = -(v1 - v0), pv = u1 - u0;
+        const float len = std::sqrt(pu * pu + pv * pv);
+        pu = pu / len * half;
+        pv = pv / len * half;
+        return {at(u0 + pu, v0 + pv, z0), at(u1 + pu, v1 + pv, z1), at(u1 - pu, v1 - pv, z1), at(u0 - pu, v0 - pv, z0)};
+    }
+    // A disc of radius r around the tile's centre, on the ground.
+    std::vector<Pt> disc(float r, float z) const
+    {
+        std::vector<Pt> out;
+        for (int i = 0; i < 32; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / 32;
+            out.push_back(at(0.5f + r * std::cos(a), 0.5f + r * std::sin(a), z));
+        }
+        return out;
+    }
+    // Where the way towards d leaves the tile: the middle of an edge or a corner, and a hair
+    // beyond, so that the pieces of two tiles meet without a see-through seam.
+    float endU(int d) const { return 0.5f + kDx[d] * 0.51f; }
+    float endV(int d) const { return 0.5f + kDy[d] * 0.51f; }
+    // Whether the nodes where the way towards d leaves the tile are all land.
+    bool landAt(int d) const
+    {
+        const float u = endU(d), v = endV(d);
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                const bool touches =
+                    std::fabs(u - static_cast<float>(i)) < 0.75f && std::fabs(v - static_cast<float>(j)) < 0.75f;
+                if (touches && t.grounds[static_cast<size_t>(j * 2 + i)] == 'w') return false;
+            }
+        }
+        return true;
+    }
+
+    void draw()
+    {
+        if (t.kind == "bridge")
+            bridge();
+        else
+            street();
+    }
+
+    void street()
+    {
+        const bool stone = t.street == 's';
+        const Colour road =
+            theme == "winter" ? (stone ? rgb("#b8b8c0") : rgb("#c8b8a4")) : (stone ? rgb("#a9a9a4") : rgb("#b08a5a"));
+        const Colour edge = shade(road, 0.7f);
+        const float half = stone ? 0.21f : 0.19f;
+        // The way takes the light of the ground under it (a slope facing the light is lighter).
+        auto armLight = [&](int d) { return groundLight((0.5f + endU(d)) / 2, (0.5f + endV(d)) / 2); };
+        const float centreLight = groundLight(0.5f, 0.5f);
+        for (int d = 0; d < 8; ++d) {
+            if (!(t.mask & (1u << d))) continue;
+            c.fill(band(0.5f, 0.5f, endU(d), endV(d), half * 1.15f, 0, 0), shade(edge, armLight(d)));
+            c.fill(disc(half * 1.15f, 0), shade(edge, centreLight));
+        }
+        // Stone: set blocks with joints; dirt: speckled.
+        auto surface = [&](float light) {
+            return [&, light](float x, float y) {
+                if (stone) {
+                    const int cx = static_cast<int>(std::floor((x + 2 * y) / 5)),
+                              cy = static_cast<int>(std::floor((x - 2 * y) / 5));
+                    const float n = hashNoise(seed, cx, cy);
+                    const bool joint =
+                        std::fmod(std::fabs(x + 2 * y), 5.f) < 0.7f || std::fmod(std::fabs(x - 2 * y), 5.f) < 0.7f;
+                    return shade(road, light * (joint ? 0.72f : 0.92f + 0.16f * n));
+                }
+                const float n = hashNoise(seed, static_cast<int>(x), static_cast<int>(y));
+                return shade(road, light * (0.9f + 0.2f * n));
+            };
+        };
+        for (int d = 0; d < 8; ++d) {
+            if (!(t.mask & (1u << d))) continue;
+            c.fill(band(0.5f, 0.5f, endU(d), endV(d), half, 0, 0), surface(armLight(d)));
+            c.fill(disc(half, 0), surface(centreLight));
+        }
+    }
+
+    void bridge()
+    {
+        const bool stone = t.street == 's';
+        const Colour wood = stone ? rgb("#9a968e") : rgb("#8a5a32");
+        const float half = stone ? 0.21f : 0.19f;
+        const float deck = 6.f;
+        for (int d = 0; d < 8; ++d) {
+            if (!(t.mask & (1u << d))) continue;
+            const float eu = endU(d), ev = endV(d);
+            // The deck comes down to the land where the way leaves over land.
+            const float z1 = landAt(d) ? 0.f : deck;
+            auto deckAt = [&](float s) { return deck + (z1 - deck) * s; };
+            // Piers under the deck, from the ground up.
+            for (float s : {0.25f, 0.75f}) {
+                const float z = deckAt(s);
+                const float u = 0.5f + (eu - 0.5f) * s, v = 0.5f + (ev - 0.5f) * s;
+                float pu = -(ev - 0.5f), pv = eu - 0.5f;
+                const float len = std::sqrt(pu * pu + pv * pv);
+                pu = pu / len * half * 0.8f;
+                pv = pv / len * half * 0.8f;
+                c.fill({at(u + pu, v + pv, 0), at(u - pu, v - pv, 0), at(u - pu, v - pv, z), at(u + pu, v + pv, z)},
+                       shade(wood, 0.6f));
+            }
+            c.fill(band(0.5f, 0.5f, eu, ev, half * 1.1f, deck, z1), shade(wood, 0.8f));
+            c.fill(band(0.5f, 0.5f, eu, ev, half, deck, z1), [&](float x, float y) {
+                const float stripe = std::fmod(x * 0.5f + y, stone ? 5.f : 3.f);
+                return shade(stone ? wood : rgb("#a8744a"), stripe < 0.8f ? 0.7f : 1.f);
+            });
+            const std::vector<Pt> rim = band(0.5f, 0.5f, eu, ev, half * 1.1f, deck + 5, z1 + 5);
+            c.line(rim[0], rim[1], 1.2f, shade(wood, 0.55f));
+            c.line(rim[3], rim[2], 1.2f, shade(wood, 0.55f));
+        }
+    }
+};
+
 bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
 {
     TileCorners t;
@@ -242,84 +398,11 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
     TileDraw td{c, t, f.theme, seedOf(f.name), w / 2.f + (t.width - t.height) * 16.f, static_cast<float>(h)};
     if (t.kind == "tile") {
         td.draw();
+    } else if (t.width == 1 && t.height == 1) {
+        StreetDraw{c, t, f.theme, seedOf(f.name), td.bx, td.by}.draw();
     } else {
-        // Street or bridge piece: the way from the centre towards each connected direction.
-        static const int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-        static const int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-        const bool stone = t.street == 's';
-        const bool bridge = t.kind == "bridge";
-        auto at = [&](float u, float v, float z) {
-            return Pt{td.bx + ((u - 1) - (v - 1)) * 32.f, td.by - ((1 - u) + (1 - v)) * 16.f - z};
-        };
-        const Colour road =
-            f.theme == "winter" ? (stone ? rgb("#b8b8c0") : rgb("#c8b8a4")) : (stone ? rgb("#a9a9a4") : rgb("#b08a5a"));
-        const Colour edge = shade(road, 0.7f);
-        const float half = stone ? 0.21f : 0.19f;
-        const float z = bridge ? 6.f : 0.f;
-        for (int d = 0; d < 8; ++d) {
-            if (!(t.mask & (1u << d))) continue;
-            const float eu = 0.5f + dx[d] * 0.5f, ev = 0.5f + dy[d] * 0.5f;
-            // Perpendicular in tile space.
-            float pu = -(ev - 0.5f), pv = eu - 0.5f;
-            const float pl = std::sqrt(pu * pu + pv * pv);
-            pu = pu / pl * half;
-            pv = pv / pl * half;
-            if (bridge) {
-                const Colour wood = stone ? rgb("#9a968e") : rgb("#8a5a32");
-                // Piers in the water, then the deck.
-                for (float s = 0.25f; s <= 0.75f; s += 0.5f) {
-                    const float u = 0.5f + (eu - 0.5f) * s * 2 * 0.5f, v = 0.5f + (ev - 0.5f) * s * 2 * 0.5f;
-                    c.fill({at(u + pu * 0.8f, v + pv * 0.8f, 0), at(u - pu * 0.8f, v - pv * 0.8f, 0),
-                            at(u - pu * 0.8f, v - pv * 0.8f, z), at(u + pu * 0.8f, v + pv * 0.8f, z)},
-                           shade(wood, 0.6f));
-                }
-                c.fill({at(0.5f + pu * 1.1f, 0.5f + pv * 1.1f, z), at(eu + pu * 1.1f, ev + pv * 1.1f, z),
-                        at(eu - pu * 1.1f, ev - pv * 1.1f, z), at(0.5f - pu * 1.1f, 0.5f - pv * 1.1f, z)},
-                       shade(wood, 0.8f));
-                c.fill({at(0.5f + pu, 0.5f + pv, z), at(eu + pu, ev + pv, z), at(eu - pu, ev - pv, z),
-                        at(0.5f - pu, 0.5f - pv, z)},
-                       [&](float x, float y) {
-                           const float band = std::fmod(x * 0.5f + y, stone ? 5.f : 3.f);
-                           return shade(stone ? wood : rgb("#a8744a"), band < 0.8f ? 0.7f : 1.f);
-                       });
-                for (int side = -1; side <= 1; side += 2) {
-                    const Pt r0 = at(0.5f + pu * 1.1f * side, 0.5f + pv * 1.1f * side, z + 5);
-                    const Pt r1 = at(eu + pu * 1.1f * side, ev + pv * 1.1f * side, z + 5);
-                    c.line(r0, r1, 1.2f, shade(wood, 0.55f));
-                }
-                continue;
-            }
-            c.fill({at(0.5f + pu * 1.15f, 0.5f + pv * 1.15f, 0), at(eu + pu * 1.15f, ev + pv * 1.15f, 0),
-                    at(eu - pu * 1.15f, ev - pv * 1.15f, 0), at(0.5f - pu * 1.15f, 0.5f - pv * 1.15f, 0)},
-                   edge);
-            c.ellipse(at(0.5f, 0.5f, 0), half * 1.15f * 45, half * 1.15f * 22.5f, edge);
-        }
-        if (!bridge) {
-            for (int d = 0; d < 8; ++d) {
-                if (!(t.mask & (1u << d))) continue;
-                const float eu = 0.5f + dx[d] * 0.5f, ev = 0.5f + dy[d] * 0.5f;
-                float pu = -(ev - 0.5f), pv = eu - 0.5f;
-                const float pl = std::sqrt(pu * pu + pv * pv);
-                pu = pu / pl * half;
-                pv = pv / pl * half;
-                const uint32_t s = seedOf(f.name);
-                c.fill({at(0.5f + pu, 0.5f + pv, 0), at(eu + pu, ev + pv, 0), at(eu - pu, ev - pv, 0),
-                        at(0.5f - pu, 0.5f - pv, 0)},
-                       [&](float x, float y) {
-                           if (stone) {
-                               const int cx = static_cast<int>(std::floor((x + 2 * y) / 5)),
-                                         cy = static_cast<int>(std::floor((x - 2 * y) / 5));
-                               const float n = hashNoise(s, cx, cy);
-                               const bool joint = std::fmod(std::fabs(x + 2 * y), 5.f) < 0.7f ||
-                                                  std::fmod(std::fabs(x - 2 * y), 5.f) < 0.7f;
-                               return shade(road, joint ? 0.72f : 0.92f + 0.16f * n);
-                           }
-                           const float n = hashNoise(s, static_cast<int>(x), static_cast<int>(y));
-                           return shade(road, 0.9f + 0.2f * n);
-                       });
-                c.ellipse(at(0.5f, 0.5f, 0), half * 45, half * 22.5f, road);
-            }
-        }
+        *error = "street and bridge pieces are one tile";
+        return false;
     }
     return finish(c, out);
 }

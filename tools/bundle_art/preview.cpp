@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -14,6 +15,7 @@ struct Placed {
     std::string frame;
     int nodeX, nodeY;  // the footprint's far grid node: the frame's bottom centre
     int order;         // drawing order (back to front)
+    float base = 0;    // the height of its lowest corner, in height steps
 };
 
 // Draws `img` with its bottom centre at (x, y), over what is there.
@@ -45,28 +47,77 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
     for (const FrameSpec& f : m.frames) {
         if (f.theme.empty() || f.theme == theme) frames.emplace(f.name, &f);
     }
-    const int W = 14, H = 14;
-    // Ground of every grid node: grass with a lake and an earth patch.
+    const int W = 20, H = 14;
+    // Ground of every grid node: grass with a lake and an earth patch; a hill in the east
+    // (a plateau a step up, its sides half a step a tile).
     std::vector<std::string> ground(static_cast<size_t>((W + 1) * (H + 1)), "g");
+    std::vector<float> heights(ground.size(), 0.f);
     auto node = [&](int i, int j) -> std::string& { return ground[static_cast<size_t>(j * (W + 1) + i)]; };
+    auto height = [&](int i, int j) -> float& { return heights[static_cast<size_t>(j * (W + 1) + i)]; };
     for (int j = 5; j <= 12; ++j) {
         for (int i = 1; i <= 5; ++i) node(i, j) = "w";
     }
     for (int j = 12; j <= 13; ++j) {
         for (int i = 11; i <= 13; ++i) node(i, j) = "e";
     }
+    for (int j = 0; j <= H; ++j) {
+        for (int i = 0; i <= W; ++i) {
+            const int di = std::max(0, std::max(16 - i, i - 17)), dj = std::max(0, std::max(5 - j, j - 7));
+            height(i, j) = std::max(0.f, 1.f - 0.5f * static_cast<float>(std::max(di, dj)));
+        }
+    }
+    // A tile's corners in name order: its grounds, its heights above the lowest ('2' half a
+    // step, '1' a step), the lowest height.
+    struct Corners {
+        std::string grounds, heights;
+        float base;
+    };
+    auto cornersOf = [&](int x, int y) {
+        const int at[4][2] = {{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}};
+        Corners c{"", "", 1000.f};
+        for (auto const& n : at) c.base = std::min(c.base, height(n[0], n[1]));
+        for (auto const& n : at) {
+            c.grounds += node(n[0], n[1]);
+            const float h = height(n[0], n[1]) - c.base;
+            c.heights += h <= 0 ? '0' : (h <= 0.5f ? '2' : '1');
+        }
+        auto field = [](const std::string& v) {
+            return v.find_first_not_of(v[0]) == std::string::npos ? v.substr(0, 1) : v;
+        };
+        c.grounds = field(c.grounds);
+        c.heights = field(c.heights);
+        return c;
+    };
     std::vector<Placed> ground1, objects;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const std::string g = node(x, y) + node(x + 1, y) + node(x, y + 1) + node(x + 1, y + 1);
-            const bool one = g.find_first_not_of(g[0]) == std::string::npos;
-            std::string name = "tile_1x1_" + (one ? g.substr(0, 1) : g) + "_0_0_00.png";
+            const Corners c = cornersOf(x, y);
+            std::string name = "tile_1x1_" + c.grounds + "_0_" + c.heights + "_00.png";
             if (!frames.count(name)) name = "tile_1x1_g_0_0_00.png";
             if (!frames.count(name)) continue;
-            ground1.push_back(Placed{name, x + 1, y + 1, x + y});
+            ground1.push_back(Placed{name, x + 1, y + 1, x + y, c.base});
         }
     }
-    // A dirt street along y = 6 with a bridge, a stone street along x = 7.
+    // A dirt street along y = 6 over a bridge and the hill, stone streets along x = 7 and
+    // over the hill along x = 16. A tile connects where both tiles are level along the step,
+    // as on the map; a junction without a piece of its own is drawn from single or straight
+    // pieces.
+    std::map<std::pair<int, int>, char> streets;
+    for (int x = 0; x < W; ++x) streets[{x, 6}] = 'g';
+    for (int y = 0; y < H; ++y) streets[{7, y}] = 's';
+    for (int y = 2; y <= 10; ++y) streets[{16, y}] = 's';
+    static const int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static const int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    auto levelAlong = [&](int x, int y, int d) {
+        const float n = height(x, y), e = height(x + 1, y), w = height(x, y + 1), s = height(x + 1, y + 1);
+        switch (d) {
+        case 1: return n == w;
+        case 3: return s == w;
+        case 5: return e == s;
+        case 7: return n == e;
+        default: return n == e && e == s && s == w;
+        }
+    };
     auto streetBits = [](unsigned mask) {
         std::string bits(8, '0');
         for (int d = 0; d < 8; ++d) {
@@ -74,17 +125,34 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
         }
         return bits;
     };
-    for (int x = 0; x < W; ++x) {
-        if (x == 7) continue;
-        const bool water = node(x, 6) == "w" && node(x + 1, 7) == "w";
-        const std::string name = std::string(water ? "bridge_1x1_w_" : "street_1x1_g_") + streetBits(0x22) + "_0_g.png";
-        if (frames.count(name)) ground1.push_back(Placed{name, x + 1, 7, x + 6 + 1000});
+    for (const auto& street : streets) {
+        const int x = street.first.first, y = street.first.second;
+        const std::string key(1, street.second);
+        unsigned mask = 0;
+        for (int d = 0; d < 8; ++d) {
+            if (streets.count({x + dx[d], y + dy[d]}) && levelAlong(x, y, d) && levelAlong(x + dx[d], y + dy[d], d))
+                mask |= 1u << d;
+        }
+        const Corners c = cornersOf(x, y);
+        const std::string kind = c.grounds.find('w') != std::string::npos ? "bridge_1x1_" : "street_1x1_";
+        auto piece = [&](unsigned m) {
+            return kind + c.grounds + "_" + streetBits(m) + "_" + c.heights + "_" + key + ".png";
+        };
+        std::vector<std::string> pieces;
+        if (frames.count(piece(mask))) {
+            pieces.push_back(piece(mask));
+        } else {
+            for (int d = 0; d < 8; ++d) {
+                if (!(mask & (1u << d))) continue;
+                const unsigned straight = (1u << d) | (1u << ((d + 4) % 8));
+                if (frames.count(piece(1u << d)))
+                    pieces.push_back(piece(1u << d));
+                else if (frames.count(piece(straight)))
+                    pieces.push_back(piece(straight));
+            }
+        }
+        for (const std::string& name : pieces) ground1.push_back(Placed{name, x + 1, y + 1, x + y + 1000, c.base});
     }
-    for (int y = 0; y < H; ++y) {
-        const std::string name = "street_1x1_g_" + streetBits(0x88) + "_0_s.png";
-        if (frames.count(name)) ground1.push_back(Placed{name, 8, y + 1, 7 + y + 1000});
-    }
-    const std::string crossing = "street_1x1_g_" + streetBits(0xAA) + "_0_s.png";
     // Buildings, fields and trees: (frame, x, y, w, h).
     struct B {
         const char* frame;
@@ -142,7 +210,6 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
         if (frames.count(ambient[i]))
             objects.push_back(Placed{ambient[i], ax[i] + as[i], ay[i] + as[i], ax[i] + ay[i]});
     }
-    if (frames.count(crossing)) ground1.push_back(Placed{crossing, 8, 7, 2000});
 
     const int ox = H * 32 + 16, oy = 120;
     Image img((W + H) * 32 + 32, (W + H) * 16 + 160);
@@ -160,7 +227,8 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
         for (const Placed& p : list) {
             Image frame;
             if (!paintFrame(*frames.at(p.frame), 1, &frame, error)) return false;
-            over(img, frame, ox + (p.nodeX - p.nodeY) * 32, oy + (p.nodeX + p.nodeY) * 16);
+            over(img, frame, ox + (p.nodeX - p.nodeY) * 32,
+                 oy + (p.nodeX + p.nodeY) * 16 - static_cast<int>(std::lround(p.base * 32)));
         }
         return true;
     };

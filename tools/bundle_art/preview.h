@@ -1,6 +1,7 @@
 #pragma once
-// A small town drawn from the manifest's frames: ground with a lake, streets and a bridge,
-// buildings, townsfolk and ambient objects, to judge the art as a player sees it.
+// A small town drawn from the manifest's frames: ground with a lake and a hill, streets over a
+// bridge and the hill, buildings, townsfolk and ambient objects, to judge the art as a player
+// sees it.
 #include <string>
 
 #include "image_io.h"

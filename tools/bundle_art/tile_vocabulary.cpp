@@ -130,19 +130,65 @@ bool tileVocabulary(const Params& params, std::vector<TileName>* out, std::strin
         const int n = std::atoi(v.c_str() + 2);
         for (int i = 1; i <= n; ++i) add(tileName(1, 1, std::string(4, v[0]), "0000", "0000", i), "tile");
     }
-    std::vector<unsigned> masks;
-    for (int d = 0; d < 8; ++d) masks.push_back(1u << d);
+    std::vector<unsigned> singles, masks;
+    for (int d = 0; d < 8; ++d) singles.push_back(1u << d);
+    masks = singles;
     for (int d = 0; d < 4; ++d) masks.push_back((1u << d) | (1u << (d + 4)));
+    const std::vector<std::string> shores = listOf(params, "shores");
+    for (const std::string& pair : shores) {
+        if (pair.size() != 2) {
+            *error = "shores= takes two ground keys each, not '" + pair + "'";
+            return false;
+        }
+    }
     const std::vector<std::string> keys = listOf(params, "streets");
     for (const std::string& key : keys) {
         for (const std::string& g : listOf(params, "streetgrounds")) {
             for (unsigned m : masks) add("street_1x1_" + g + "_" + maskBits(m) + "_0_" + key, "street");
         }
+        // A street climbs a slope across its two level edges: the piece from each of them and
+        // the one over the whole slope.
+        for (const std::string& g : listOf(params, "streetslopes")) {
+            for (int m = 1; m < 15; ++m) {
+                std::string h(4, '0');
+                for (int c = 0; c < 4; ++c) h[c] = (m >> c) & 1 ? '2' : '0';
+                const unsigned level = levelEdges(h);
+                if (level != 0x22 && level != 0x88) continue;
+                for (unsigned piece : {level & 0x0f, level & 0xf0, level}) {
+                    add("street_1x1_" + g + "_" + maskBits(piece) + "_" + h + "_" + key, "street");
+                }
+            }
+        }
         for (const std::string& g : listOf(params, "bridges")) {
             for (unsigned m : masks) add("bridge_1x1_" + g + "_" + maskBits(m) + "_0_" + key, "bridge");
         }
+        // Where a bridge meets the land: every flat mix of the two grounds, the single pieces
+        // (a junction or a straight way is drawn from them).
+        for (const std::string& pair : shores) {
+            for (int m = 1; m < 15; ++m) {
+                std::string g(4, pair[0]);
+                for (int c = 0; c < 4; ++c) {
+                    if ((m >> c) & 1) g[c] = pair[1];
+                }
+                for (unsigned s : singles) add("bridge_1x1_" + g + "_" + maskBits(s) + "_0_" + key, "bridge");
+            }
+        }
     }
     return true;
+}
+
+unsigned levelEdges(const std::string& heights)
+{
+    // Corners in name order: (0, 0) north, (1, 0) east, (0, 1) west, (1, 1) south.
+    if (heights.size() != 4) return 0;
+    const char n = heights[0], e = heights[1], w = heights[2], s = heights[3];
+    unsigned mask = 0;
+    if (n == w) mask |= 1u << 1;    // northwest
+    if (s == w) mask |= 1u << 3;    // southwest
+    if (e == s) mask |= 1u << 5;    // southeast
+    if (n == e) mask |= 1u << 7;    // northeast
+    if (mask == 0xaa) mask = 0xff;  // flat: the corner directions too
+    return mask;
 }
 
 bool decodeTileName(const std::string& name, TileCorners* out)

@@ -25,7 +25,15 @@ struct TileName {
 //   streets=g,s    street keys; streetgrounds=g: the grounds of street pieces;
 //   bridges=w      the grounds of bridge pieces. Each gets the eight single and the four
 //                  straight pieces.
+//   streetslopes=g grounds whose slopes a street climbs (two opposite edges level, half a
+//                  step apart): the pieces from each level edge and the straight one
+//   shores=gw      two grounds, every flat mix: the eight single bridge pieces
 bool tileVocabulary(const Params& params, std::vector<TileName>* out, std::string* error);
+
+// The directions a street on a one-tile frame can connect towards, from its four height
+// characters in name order: an edge direction where that edge is level, and on a flat tile
+// the corner directions too (a street leaves a tile only over a level edge or corner).
+unsigned levelEdges(const std::string& heights);
 
 // The decoded corners of a tile name, for drawing: (W+1)*(H+1) entries row by row.
 struct TileCorners {

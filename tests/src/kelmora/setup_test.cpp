@@ -502,4 +502,75 @@ TEST_F(StreetActionTest, StreetsArePaidInCoinsOrRefusedWhole)
     EXPECT_FLOAT_EQ(10.0f, coins->getAmount());
 }
 
+// The door lays what the street builder lays and refuses the rest whole: a street ends on flat
+// buildable ground, climbs a slope only up or down it (over its two level edges), bridges
+// water straight, and never crosses ground no street lies on. Else its tiles would be paid
+// for and drawn by no piece.
+TEST_F(StreetActionTest, TheDoorLaysOnlyWhatTheStreetBuilderLays)
+{
+    using game::map::Coordinate;
+    using game::map::Path;
+    // A plateau half a step up east of x = 21 (tiles x = 20 slope up towards +x), a pond,
+    // and a rock.
+    map->getGrid()->setHeightArea(21, 10, 20, 21, 0.5f);
+    map->setTileGrounds(12, 19, 3, 3, &kelmora::grounds::water, 0);
+    map->setTileGrounds(15, 14, 1, 1, &kelmora::grounds::rock, 0);
+    struct Case {
+        const char* what;
+        std::vector<Coordinate> tiles;
+        const char* refusal;  // empty: laid
+    };
+    auto line = [](int x0, int y0, int x1, int y1) {
+        const Path p{Coordinate(x0, y0), Coordinate(x1, y1)};
+        std::vector<Coordinate> out;
+        for (game::map::PathNode const& n : p.getNodes()) out.push_back(n.getCoordinate());
+        return out;
+    };
+    const Case cases[] = {
+        {"up the slope and on", line(17, 24, 23, 24), ""},
+        {"a bridge that turns on the water",
+         {Coordinate(10, 21), Coordinate(11, 21), Coordinate(12, 21), Coordinate(13, 21), Coordinate(13, 20),
+          Coordinate(13, 19), Coordinate(13, 18), Coordinate(13, 17)},
+         "a street cannot run from tile (13, 21) to (13, 20)"},
+        {"over the pond on a bridge", line(9, 20, 17, 20), ""},
+        {"one tile", {Coordinate(18, 17)}, ""},
+        {"along the slope",
+         {Coordinate(19, 17), Coordinate(20, 17), Coordinate(20, 18), Coordinate(19, 18)},
+         "a street cannot run from tile (20, 17) to (20, 18)"},
+        {"a corner step up the slope",
+         {Coordinate(19, 16), Coordinate(20, 15), Coordinate(21, 15)},
+         "a street cannot run from tile (19, 16) to (20, 15)"},
+        {"ending on the slope", line(17, 22, 20, 22), "a street cannot end on tile (20, 22)"},
+        {"over the rock", line(13, 14, 17, 14), "a street cannot run from tile (13, 14) to (14, 14)"},
+        {"a tile twice",
+         {Coordinate(17, 18), Coordinate(17, 18)},
+         "a street cannot run from tile (17, 18) to (17, 18)"},
+        {"a gap", {Coordinate(17, 18), Coordinate(17, 16)}, "a street cannot run from tile (17, 18) to (17, 16)"},
+        {"outside the play area", line(4, 20, 8, 20), "a street cannot end on tile (4, 20)"},
+    };
+    game::eco::Stock* coins = stockOf(r::coins);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        coins->setAmount(1000.0f);
+        Path path;
+        for (Coordinate const& t : c.tiles) path.addNode(t);
+        EXPECT_EQ(c.refusal, kelmora::streetPathRefusal(*map, path));
+        const game::ActionResult laid = kelmora::buildStreet(*game, path, kelmora::streets::dirt);
+        EXPECT_EQ(c.refusal, laid.reason);
+        int streets = 0;
+        for (Coordinate const& t : c.tiles) streets += map->getTile(t.x, t.y)->street ? 1 : 0;
+        if (*c.refusal) {
+            EXPECT_EQ(game::ActionResult::CannotPlace, laid.code);
+            EXPECT_EQ(0, streets);
+            EXPECT_FLOAT_EQ(1000.0f, coins->getAmount());
+        } else {
+            EXPECT_TRUE(laid.ok());
+            EXPECT_EQ(static_cast<int>(c.tiles.size()), streets);
+            EXPECT_LT(coins->getAmount(), 1000.0f);
+        }
+    }
+    // What was laid connects: the slope's tile to both its neighbours along the street.
+    EXPECT_EQ(0x22, map->getTile(20, 24)->streetConnections);
+}
+
 }  // namespace

@@ -112,6 +112,7 @@ TEST(ParseManifest, ErrorsNameTheLine)
         {head + "frames hud a icon frames=x\n", "line 3: frames= needs a number"},
         {head + "frames hud a icon colour\n", "line 3: expected key=value"},
         {head + "paint hud\n", "line 3: unknown directive 'paint'"},
+        {head + "tileset tiles streets=g shores=gww\n", "line 3: shores= takes two ground keys each, not 'gww'"},
         {"sheet hud a\nsheet hud b\n", "line 2: sheet 'hud' declared twice"},
         // Nothing is written outside the output folder.
         {"sheet hud /tmp/hud\n", "line 1: sheet path '/tmp/hud' leaves the output folder"},
@@ -157,6 +158,9 @@ TEST(TileVocabulary, CountsOfEachFamily)
         {{{"squares", "2x2:g+w1,5x5:g"}}, 3},
         {{{"variants", "g:3"}}, 3},
         {{{"streets", "g,s"}, {"streetgrounds", "g"}, {"bridges", "w"}}, 48},
+        // The four slopes with two level edges opposite: each way up and the straight piece.
+        {{{"streets", "g"}, {"streetslopes", "g"}}, 12},
+        {{{"streets", "g,s"}, {"shores", "gw"}}, 2 * 14 * 8},  // every flat mix, the single pieces
     };
     for (const Case& c : cases) {
         std::vector<TileName> out;
@@ -170,9 +174,14 @@ TEST(TileVocabulary, NamesDecodeAsTheTileLayerReadsThem)
 {
     std::vector<TileName> out;
     std::string error;
-    ASSERT_TRUE(tileVocabulary(
-        {{"streets", "s"}, {"streetgrounds", "g"}, {"bridges", "w"}, {"cliffs", "gc"}, {"squares", "2x2:w1"}}, &out,
-        &error));
+    ASSERT_TRUE(tileVocabulary({{"streets", "s"},
+                                {"streetgrounds", "g"},
+                                {"bridges", "w"},
+                                {"cliffs", "gc"},
+                                {"squares", "2x2:w1"},
+                                {"streetslopes", "g"},
+                                {"shores", "gw"}},
+                               &out, &error));
     std::set<std::string> names;
     for (const TileName& t : out) names.insert(t.name);
     EXPECT_TRUE(names.count("street_1x1_g_00000001_0_s"));
@@ -180,6 +189,13 @@ TEST(TileVocabulary, NamesDecodeAsTheTileLayerReadsThem)
     EXPECT_TRUE(names.count("bridge_1x1_w_10000000_0_s"));
     EXPECT_TRUE(names.count("tile_1x1_gcgc_0_1010_00"));
     EXPECT_TRUE(names.count("tile_2x2_w_1_0_00"));
+    // Up the slope whose east and south corners are half a step up: over its northwest and
+    // southeast edges.
+    EXPECT_TRUE(names.count("street_1x1_g_00100010_0202_s"));
+    EXPECT_TRUE(names.count("street_1x1_g_00000010_0202_s"));
+    EXPECT_FALSE(names.count("street_1x1_g_10000000_0202_s"));  // its northeast edge is tilted
+    EXPECT_TRUE(names.count("bridge_1x1_gwgw_00000001_0_s"));
+    EXPECT_FALSE(names.count("bridge_1x1_gwgw_00010001_0_s"));  // straight ways are two singles
 
     TileCorners t;
     ASSERT_TRUE(decodeTileName("street_1x1_g_00010001_0_s", &t));
@@ -192,6 +208,15 @@ TEST(TileVocabulary, NamesDecodeAsTheTileLayerReadsThem)
     EXPECT_EQ(t.heights, (std::vector<float>{0, 0.5f, 0.5f, 0}));
     EXPECT_FALSE(decodeTileName("tile_1x1_gg_0_0_00", &t));  // two grounds for four corners
     EXPECT_FALSE(decodeTileName("street_1x1_g_1_0_", &t));   // no street key
+    ASSERT_TRUE(decodeTileName("street_1x1_g_00100010_0202_s", &t));
+    EXPECT_EQ(t.heights, (std::vector<float>{0, 0.5f, 0, 0.5f}));
+    EXPECT_EQ(t.mask, 0x22u);
+
+    // Where a street can leave a tile over its edges (flat: its corners too).
+    EXPECT_EQ(levelEdges("0000"), 0xffu);
+    EXPECT_EQ(levelEdges("0202"), 0x22u);
+    EXPECT_EQ(levelEdges("0022"), 0x88u);
+    EXPECT_EQ(levelEdges("0002"), 0x82u);  // one corner up: north-west and north-east stay level
 }
 
 }  // namespace

@@ -207,15 +207,15 @@ TEST_F(RunTownFaultsTest, AStreetToFarOffTilesIsRefusedWithoutListingThem)
     // Before the bound this listed two billion tiles (past 7 GB) before any check.
     const runtowntest::TownRun r =
         runTown("--scenario valley.tmm --seconds 1 " +
-                commands("0 street dirt -1000000000 0 1000000000 0\n0 street dirt 0 0 40 0\n0 street dirt 10 10 12 "
-                         "10\n"));
+                commands("0 street dirt -1000000000 0 1000000000 0\n0 street dirt 0 0 40 0\n0 street dirt 18 25 20 "
+                         "25\n"));
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos,
               r.out.find("street dirt -1000000000 0 1000000000 0: refused: the street leaves the map"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("street dirt 0 0 40 0: refused: the street leaves the map")) << r.out;
-    // A street on the map goes on to the price (the valley has no coins).
-    EXPECT_NE(std::string::npos, r.out.find("street dirt 10 10 12 10: refused: not enough coins")) << r.out;
+    // A street the street builder would lay goes on to the price (the valley has no coins).
+    EXPECT_NE(std::string::npos, r.out.find("street dirt 18 25 20 25: refused: not enough coins")) << r.out;
 }
 
 TEST_F(RunTownFaultsTest, AScenarioIsAlsoAPathToAMapFile)

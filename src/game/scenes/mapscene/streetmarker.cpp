@@ -9,9 +9,6 @@
 #include "CCSprite.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
-#include "game/map/building.h"
-#include "game/map/buildingclass.h"
-#include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
@@ -63,17 +60,7 @@ bool StreetMarker::init()
 
 bool StreetMarker::validate(map::Coordinate const& c)
 {
-    map::TileMap* tileMap = mapLayer->getTileMap();
-    const int w = tileMap->getWidth();
-    const int h = tileMap->getHeight();
-    if (!tileMap->isWithinMap(c.x, c.y)) return false;
-    if (std::abs(c.x - w / 2) + std::abs(c.y - h / 2) >= (w + h) / 4 - 4) return false;
-    map::Tile const* tile = tileMap->getTile(c.x, c.y);
-    if (!tile->hasBuildableGround() || !tile->isFlat()) return false;
-    if (tile->street) return true;
-    map::Building const* b = tile->building;
-    if (!b || (b->getClass() && b->getClass()->hasFlag(map::Building_Volatile))) return tile->lock.allow_streets;
-    return false;
+    return kelmora::canEndStreetAt(*mapLayer->getTileMap(), c);
 }
 
 bool StreetMarker::hitTest(float dx, float dy)

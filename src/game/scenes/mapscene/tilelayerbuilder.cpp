@@ -347,6 +347,59 @@ bool TileLayerBuilder::findStreetFrames(int x, int y, map::StreetType const* typ
     return any;
 }
 
+std::string TileLayerBuilder::streetPieceName(int x, int y, map::StreetType const* type, uint8_t mask,
+                                              map::TileMap const* tileMap)
+{
+    map::TileGrid const* grid = tileMap->getConstGrid();
+    const float base = tileMap->getBaseZ(x, y, 1, 1);
+    // Corners row by row, as frame names list them.
+    map::GridNode const* corners[4] = {grid->getNode(x, y), grid->getNode(x + 1, y), grid->getNode(x, y + 1),
+                                       grid->getNode(x + 1, y + 1)};
+    std::string grounds, heights;
+    // A way over ground that only a bridge crosses is a bridge piece.
+    bool bridge = false;
+    for (map::GridNode const* n : corners) {
+        grounds += n->ground ? n->ground->getKey() : '-';
+        bridge = bridge || (!n->hasGroundFlag(map::Ground_Walkable) && n->hasGroundFlag(map::Ground_Bridgeable));
+        // A height h above the lowest corner is written as the digit k with h = 1/k.
+        const float h = n->height - base;
+        char c = '?';
+        if (h < 0.0001f) {
+            c = '0';
+        } else {
+            const float k = 1.0f / h;
+            const int whole = static_cast<int>(std::lround(k));
+            if (whole >= 1 && whole <= 10 && std::fabs(k - static_cast<float>(whole)) < 0.001f) {
+                c = static_cast<char>('0' + whole);
+            }
+        }
+        heights += c;
+    }
+    auto field = [](std::string const& v) {
+        return v.find_first_not_of(v[0]) == std::string::npos ? v.substr(0, 1) : v;
+    };
+    std::string bits(8, '0');
+    for (int d = 0; d < 8; ++d) {
+        if (mask & (1u << d)) bits[static_cast<size_t>(7 - d)] = '1';
+    }
+    return std::string(bridge ? "bridge" : "street") + "_1x1_" + field(grounds) + "_" + bits + "_" + field(heights) +
+           "_" + (type ? std::string(1, type->getKey()) : std::string("-"));
+}
+
+void TileLayerBuilder::noteMissingStreetPieces(int x, int y, map::StreetType const* type, uint8_t mask,
+                                               map::TileMap const* tileMap)
+{
+    for (int d = 0; d < 8; ++d) {
+        if (!(mask & (1u << d))) continue;
+        const std::string name = streetPieceName(x, y, type, static_cast<uint8_t>(1u << d), tileMap);
+        if (std::find(missingStreetPieces.begin(), missingStreetPieces.end(), name) != missingStreetPieces.end()) {
+            continue;
+        }
+        CCLog("streets: no piece draws tile (%d, %d) towards %d (%s)", x, y, d, name.c_str());
+        missingStreetPieces.push_back(name);
+    }
+}
+
 // ---- TileFrameListParser ----
 
 bool TileFrameListParser::parse(TileLayerBuilder& builder, std::string const& name)

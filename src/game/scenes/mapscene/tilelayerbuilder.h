@@ -105,6 +105,18 @@ public:
     bool findStreetFrames(int x, int y, map::StreetType const* type, uint8_t mask, map::TileMap const* tileMap,
                           std::vector<TileFrame*>& out, uint8_t const* taken, bool allowSplit);
 
+    // The name of the one-tile piece that would draw the tile's street towards `mask`
+    // ("street_1x1_g_00100010_0202_g"; "bridge" where a corner's ground only a bridge crosses).
+    static std::string streetPieceName(int x, int y, map::StreetType const* type, uint8_t mask,
+                                       map::TileMap const* tileMap);
+    // A street tile whose pieces leave the directions of `mask` undrawn: the single piece of
+    // each is recorded (each name once, with a log line naming the tile) as a piece the bundle
+    // lacks (`--strict-bundle` lists them).
+    void noteMissingStreetPieces(int x, int y, map::StreetType const* type, uint8_t mask, map::TileMap const* tileMap);
+    // In the order first met; kept by clear().
+    std::vector<std::string> const& getMissingStreetPieces() const { return missingStreetPieces; }
+    void clearMissingStreetPieces() { missingStreetPieces.clear(); }
+
     std::vector<TileFrame*> const& getTileFrames() const { return tileFrames; }
     std::vector<TileFrame*> const& getStreetFrames() const { return streetFrames; }
     TileFrame* findFrame(std::string const& key) const;
@@ -120,6 +132,7 @@ private:
     std::vector<TileFrame*> streetFrames;
     int largestTileFrame = 0;
     int largestStreetFrame = 0;
+    std::vector<std::string> missingStreetPieces;
 };
 
 // Reads a tile frame list: every `sprite` element's `n` attribute names a frame of the

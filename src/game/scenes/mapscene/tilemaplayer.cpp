@@ -577,6 +577,11 @@ void TileMapLayer::rebuildStreetMap()
                 if (!mask) continue;
                 frames.clear();
                 builder.findStreetFrames(x, y, T, mask, tileMap, frames, taken.data(), true);
+                uint8_t drawn = 0;
+                for (TileFrame* f : frames) drawn = static_cast<uint8_t>(drawn | f->connectionMask);
+                if ((drawn & mask) != mask) {
+                    builder.noteMissingStreetPieces(x, y, T, static_cast<uint8_t>(mask & ~drawn), tileMap);
+                }
                 for (TileFrame* f : frames) {
                     if (tile->streetConnections == mask) {
                         for (int j = 0; j < f->height; ++j) {

@@ -464,6 +464,9 @@ TEST_F(MapSceneTest, WaterSparklesAndAnimatedWaterAreAllThatMoves)
             layer->removeChild(s, true);
         }
     }
+    // The HUD moves of its own (the fast-forward button's star, when the HUD's sheet is in the
+    // frame cache): only the map is compared.
+    scene->getHudLayer()->setIsVisible(false);
     const CCPoint centre = layer->tileToNodePosition(19, 19);
     layer->setPosition(CCPoint(winSize().width / 2 - centre.x, winSize().height / 2 - centre.y));
     advance(4.0, 1.0 / 60);  // the camera settles inside its limits
