@@ -33,6 +33,12 @@ std::function<void(bool)>& hasAdsHandler()
     return handler;
 }
 
+std::function<void()>& saveFailedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 // Creates every folder named by a prefix of the path that ends before a "/".
 void createFoldersOf(const std::string& path)
 {
@@ -100,6 +106,19 @@ void UserProfile::setHasAdsHandler(std::function<void(bool)> handler)
     hasAdsHandler() = std::move(handler);
 }
 
+void UserProfile::setSaveFailedHandler(std::function<void()> handler)
+{
+    saveFailedHandler() = std::move(handler);
+}
+
+void UserProfile::keepInMemory()
+{
+    std::unique_ptr<UserProfile>& slot = instanceSlot();
+    slot.reset(new UserProfile(std::string()));
+    slot->setDefaults();
+    slot->createProfileStock(eco::Resource::findByName(kPrestige));
+}
+
 UserProfile::UserProfile(const std::string& profilePath) : path(profilePath)
 {
 }
@@ -165,17 +184,23 @@ void UserProfile::keepDamagedFile(const std::string& reason)
 
 bool UserProfile::save()
 {
-    CCAssert(path.size(), "path.size()");
     properties.put("v", 1);
+    if (path.empty()) {
+        return true;  // kept in memory alone
+    }
     DataChunk chunk(DataChunkType_Data, SaveGameData_UserProfile, 0);
     chunk.setCompressed(true);
     properties.save(*chunk.getOutputStream());
     createFoldersOf(path);
     bool written = chunk.toFile(path, 0664);
+    const bool failingBefore = lastFailed;
     lastFailed = !written;
     if (!written) {
         cocos2d::CCLog("UserProfile: could not write %s", path.c_str());
         failedSave = true;
+        if (!failingBefore && saveFailedHandler()) {
+            saveFailedHandler()();
+        }
     }
     return written;
 }

@@ -987,12 +987,12 @@ void HudLayer::onQuitUnsaved(int)
     CCDirector::sharedDirector()->end();
 }
 
-void HudLayer::showSaveFailed()
+void HudLayer::showSaveFailed(bool profile)
 {
     if (stillShows(saveFailedNotice)) {
         return;
     }
-    Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
+    Question* question = Question::createWithText(profile ? "T_GAME_PROFILE_SAVE_FAILED" : "T_GAME_SAVE_FAILED");
     if (!question) {
         return;
     }

@@ -175,8 +175,8 @@ public:
     // open, true: the player insists.
     bool mayQuit();
     // Tells the player that a save failed and the last savegame was kept (once while the
-    // notice is open).
-    void showSaveFailed();
+    // notice is open), or with `profile` that the player's profile was not stored.
+    void showSaveFailed(bool profile = false);
     // Saves, ends the map session and ends the director: the host stops with status 0.
     void quitGame();
     // Hands the play time not yet counted to the achievements.

@@ -61,6 +61,7 @@ MapScene::MapScene() = default;
 MapScene::~MapScene()
 {
     kelmora::dailyrewards::setRewardOffer(nullptr);
+    UserProfile::setSaveFailedHandler(nullptr);
     audio::gameSounds.setTileMapLayer(nullptr);
     stopMusic();
     stopAmbientLoop();
@@ -116,6 +117,10 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
     addChild(hud, 100);
     RenderSwitchNode::setRenderMask(0);
     kelmora::dailyrewards::setRewardOffer([this] { showDailyRewardQuestion(); });
+    // The profile's first failed save on the map (prestige spent or earned) is told at once.
+    UserProfile::setSaveFailedHandler([this] {
+        if (hud) hud->showSaveFailed(true);
+    });
     showDailyRewardQuestion();
     return true;
 }
@@ -277,7 +282,7 @@ void MapScene::returnToMenu()
 
 bool MapScene::saveCurrentGame(bool tellFailure)
 {
-    UserProfile::getInstance()->save();
+    const bool profileSaved = UserProfile::getInstance()->save();
     int type = game->getSaveGameType();
     int slot = game->getSaveGameSlot();
     if (slot < 0 || (type != SaveGameType_Autosave && type != SaveGameType_Slot)) {
@@ -297,8 +302,8 @@ bool MapScene::saveCurrentGame(bool tellFailure)
         }
     }
     const bool saved = save(type, slot);
-    if (!saved && tellFailure && hud) {
-        hud->showSaveFailed();
+    if ((!saved || !profileSaved) && tellFailure && hud) {
+        hud->showSaveFailed(saved && !profileSaved);
     }
     return saved;
 }
