@@ -33,12 +33,6 @@ std::function<void(bool)>& hasAdsHandler()
     return handler;
 }
 
-std::function<void()>& saveFailedHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 // Creates every folder named by a prefix of the path that ends before a "/".
 void createFoldersOf(const std::string& path)
 {
@@ -104,11 +98,6 @@ std::string UserProfile::getProfilePath()
 void UserProfile::setHasAdsHandler(std::function<void(bool)> handler)
 {
     hasAdsHandler() = std::move(handler);
-}
-
-void UserProfile::setSaveFailedHandler(std::function<void()> handler)
-{
-    saveFailedHandler() = std::move(handler);
 }
 
 void UserProfile::keepInMemory()
@@ -193,14 +182,10 @@ bool UserProfile::save()
     properties.save(*chunk.getOutputStream());
     createFoldersOf(path);
     bool written = chunk.toFile(path, 0664);
-    const bool failingBefore = lastFailed;
     lastFailed = !written;
     if (!written) {
         cocos2d::CCLog("UserProfile: could not write %s", path.c_str());
         failedSave = true;
-        if (!failingBefore && saveFailedHandler()) {
-            saveFailedHandler()();
-        }
     }
     return written;
 }

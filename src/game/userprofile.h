@@ -25,9 +25,6 @@ public:
 
     // Tells the ad layer about setHasAds (installed by the ad manager).
     static void setHasAdsHandler(std::function<void(bool)> handler);
-    // Called when a save fails where the one before it was written (or was the first), so that
-    // the screen showing tells the player at the first failed save of a run of them; null: none.
-    static void setSaveFailedHandler(std::function<void()> handler);
     // The one profile from now on is kept in memory alone: never read, never written, its saves
     // succeed at once. For programs that build towns but play no game (the map tool).
     static void keepInMemory();

@@ -1387,17 +1387,19 @@ TEST(PlayTest, ADamagedSlotToPlayIsToldInTheMenu)
 
 // The profile that cannot be written while the town can (its file's place holds a folder) is
 // told on the map at the save that finds it, as a town that cannot be saved is: going to the
-// background brings the notice. The run still ends with 1 and the line naming the profile.
+// background brings the notice; once closed, the next failing save does not bring it again.
+// The run still ends with 1 and the line naming the profile.
 TEST(PlayTest, AProfileThatCannotBeWrittenIsToldOnTheMap)
 {
     testsupport::TempDir dir;
     saveTown(dir);
     std::filesystem::remove(dir.file("data/savegames/profile"));
     dir.write("data/savegames/profile/blocked", "a folder where the profile goes");
-    const std::string before = dir.file("before.png"), notice = dir.file("notice.png");
+    const std::string before = dir.file("before.png"), notice = dir.file("notice.png"), again = dir.file("again.png");
     const std::string script = dir.write(
         "script.txt", "@290\ncapture " + before + "\n@300\nbackground\n@305\nforeground\nactivate\n@360\ncapture " +
-                          notice + "\n@370\nquit\n");
+                          notice + "\n@370\nkey enter\n@380\nbackground\n@385\nforeground\nactivate\n@440\ncapture " +
+                          again + "\n@450\nquit\n");
     std::string output;
     EXPECT_EQ(1, runKelmora("--headless --no-launch-delay --device phone --seed 1 --strict-bundle --play slot:0 "
                             "--script '" +
@@ -1408,6 +1410,9 @@ TEST(PlayTest, AProfileThatCannotBeWrittenIsToldOnTheMap)
     EXPECT_EQ(std::string::npos, output.find("no save of this run")) << output;
     EXPECT_LT(parchmentShare(before, 125, 310, 160, 200), 0.1) << "the map before the save";
     EXPECT_GT(parchmentShare(notice, 125, 310, 160, 200), 0.5) << "the notice";
+    EXPECT_GT(greenIn(notice, 325, 360, 175, 205), 100) << "the notice's tick";
+    // Back from the second trip the pause book shows, with no notice (and its tick) over it.
+    EXPECT_LT(greenIn(again, 325, 360, 175, 205), 10) << "told once";
 }
 
 }  // namespace

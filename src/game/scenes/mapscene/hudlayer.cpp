@@ -987,12 +987,33 @@ void HudLayer::onQuitUnsaved(int)
     CCDirector::sharedDirector()->end();
 }
 
-void HudLayer::showSaveFailed(bool profile)
+void HudLayer::profileSaveOutcome(bool written)
+{
+    if (written) {
+        profileFailureTold = false;
+        return;
+    }
+    if (profileFailureTold) {
+        return;
+    }
+    profileFailureTold = true;
+    if (stillShows(saveFailedNotice)) {
+        return;
+    }
+    Question* question = Question::createWithText("T_GAME_PROFILE_SAVE_FAILED");
+    if (!question) {
+        return;
+    }
+    question->showCancelButton(false);
+    showKept(saveFailedNotice, question);
+}
+
+void HudLayer::showSaveFailed()
 {
     if (stillShows(saveFailedNotice)) {
         return;
     }
-    Question* question = Question::createWithText(profile ? "T_GAME_PROFILE_SAVE_FAILED" : "T_GAME_SAVE_FAILED");
+    Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
     if (!question) {
         return;
     }

@@ -175,8 +175,12 @@ public:
     // open, true: the player insists.
     bool mayQuit();
     // Tells the player that a save failed and the last savegame was kept (once while the
-    // notice is open), or with `profile` that the player's profile was not stored.
-    void showSaveFailed(bool profile = false);
+    // notice is open).
+    void showSaveFailed();
+    // After a save of the town, whether the player's profile was written with it: the first
+    // failure after a written profile is told in a notice, unless the scenario's end screen
+    // already says so.
+    void profileSaveOutcome(bool written);
     // Saves, ends the map session and ends the director: the host stops with status 0.
     void quitGame();
     // Hands the play time not yet counted to the achievements.
@@ -350,6 +354,8 @@ private:
     cocos2d::CCSprite* saveIcon = nullptr;
     // The notice of a failed save while it may still show (retained).
     cocos2d::CCNode* saveFailedNotice = nullptr;
+    // The player knows that the profile is not written (a notice, the end screen).
+    bool profileFailureTold = false;
     // The question whether to quit unsaved (retained).
     cocos2d::CCNode* quitQuestion = nullptr;
     std::vector<cocos2d::CCNode*> temporaryNodes;

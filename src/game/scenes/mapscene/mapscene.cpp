@@ -61,7 +61,6 @@ MapScene::MapScene() = default;
 MapScene::~MapScene()
 {
     kelmora::dailyrewards::setRewardOffer(nullptr);
-    UserProfile::setSaveFailedHandler(nullptr);
     audio::gameSounds.setTileMapLayer(nullptr);
     stopMusic();
     stopAmbientLoop();
@@ -117,10 +116,6 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
     addChild(hud, 100);
     RenderSwitchNode::setRenderMask(0);
     kelmora::dailyrewards::setRewardOffer([this] { showDailyRewardQuestion(); });
-    // The profile's first failed save on the map (prestige spent or earned) is told at once.
-    UserProfile::setSaveFailedHandler([this] {
-        if (hud) hud->showSaveFailed(true);
-    });
     showDailyRewardQuestion();
     return true;
 }
@@ -302,8 +297,12 @@ bool MapScene::saveCurrentGame(bool tellFailure)
         }
     }
     const bool saved = save(type, slot);
-    if ((!saved || !profileSaved) && tellFailure && hud) {
-        hud->showSaveFailed(saved && !profileSaved);
+    if (tellFailure && hud) {
+        if (!saved) {
+            hud->showSaveFailed();
+        } else {
+            hud->profileSaveOutcome(profileSaved);
+        }
     }
     return saved;
 }
