@@ -60,6 +60,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -685,16 +686,23 @@ std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInst
 // The folder, made when none was given and removed at exit.
 class DataFolder {
 public:
-    bool open(std::string const& given)
+    // False with the cause.
+    bool open(std::string const& given, std::string* why)
     {
         if (!given.empty()) {
-            std::error_code ignored;
-            std::filesystem::create_directories(given, ignored);
+            std::error_code error;
+            std::filesystem::create_directories(given, error);
             path = std::filesystem::absolute(given).lexically_normal().string();
-            return std::filesystem::is_directory(path);
+            std::error_code ignored;
+            if (std::filesystem::is_directory(path, ignored)) {
+                return true;
+            }
+            *why = error ? error.message() : "no folder";
+            return false;
         }
         char pattern[] = "/tmp/run-town-XXXXXX";
         if (!::mkdtemp(pattern)) {
+            *why = std::strerror(errno);
             return false;
         }
         path = pattern;
@@ -729,9 +737,10 @@ int run(Options const& o)
         return 1;
     }
     DataFolder data;
-    if (!data.open(o.data)) {
-        std::fprintf(stderr, "run-town: cannot use the data folder %s\n",
-                     o.data.empty() ? "(a temporary one)" : o.data.c_str());
+    std::string why;
+    if (!data.open(o.data, &why)) {
+        std::fprintf(stderr, "run-town: cannot use the data folder %s: %s\n",
+                     o.data.empty() ? "(a temporary one)" : o.data.c_str(), why.c_str());
         return 1;
     }
     cocos2d::CCFileUtils::setWriteablePath(data.path + "/");

@@ -89,12 +89,12 @@ int main(int argc, char** argv)
 {
     Options options;
     std::string parseError;
-    cli::CommandLine line;
-    addOptions(line, options);
-    if (!line.parse(argc, argv, &parseError)) {
+    cli::CommandLine commandLine;
+    addOptions(commandLine, options);
+    if (!commandLine.parse(argc, argv, &parseError)) {
         return usageError(parseError);
     }
-    if (line.helpAsked()) {
+    if (commandLine.helpAsked()) {
         std::cout << usage();
         return 0;
     }

@@ -160,7 +160,9 @@ TEST(CliCommandLine, OptionsAndTheirMistakes)
         addOptions(line, p);
         std::string error;
         EXPECT_EQ(c.error == nullptr, line.parse(c.args, &error)) << error;
-        if (c.error) EXPECT_EQ(c.error, error);
+        if (c.error) {
+            EXPECT_EQ(c.error, error);
+        }
     }
     Parsed p;
     cli::CommandLine line;

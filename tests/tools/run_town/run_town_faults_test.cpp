@@ -181,6 +181,13 @@ TEST_F(RunTownFaultsTest, EmptyValuesAndABundleThatIsNoFolderAreRefused)
     EXPECT_EQ(
         "run-town: the bundle " + elsewhere.file("empty") + " is no bundle of the game (it lacks maps/maps.csv)\n",
         empty.err);
+    // A data folder that cannot be made names the cause.
+    const int under = runPlain("--bundle '" + bundle.path() + "' --scenario valley.tmm --data '" + file + "/data'",
+                               data.file("out.txt"), data.file("err.txt"));
+    EXPECT_EQ(1, under);
+    EXPECT_NE(std::string::npos, testsupport::readFile(data.file("err.txt"))
+                                     .find("run-town: cannot use the data folder " + file + "/data: Not a directory"))
+        << testsupport::readFile(data.file("err.txt"));
 }
 
 // A bad command line is a usage error (status 2) that says what is wrong: an unknown option

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <memory>
@@ -387,6 +391,36 @@ TEST_F(SaveGameTest, UnwritableFolderFailsAndKeepsCorruptFlag)
     ASSERT_EQ(0, ::unlink((world.dir.path() + "/savegames/save09").c_str()));
     EXPECT_TRUE(s->save());
     EXPECT_FALSE(s->isCorrupt());
+}
+
+// A savegame folder that may not be made leaves the cause in errno (the log line names it):
+// EACCES of the folder refused, not ENOENT of the missing folder after it. As root permission
+// bits stop nothing: the check then runs in a child that has become the user nobody.
+TEST_F(SaveGameTest, AFolderThatMayNotBeMadeLeavesItsCause)
+{
+    ASSERT_EQ(0, ::chmod(world.dir.path().c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((world.dir.path() + "/savegames").c_str(), 0555));
+    std::unique_ptr<SaveGame> s(new SaveGame());
+    s->setSlot(SaveGameType_Slot, 3);
+    auto refused = [&s] {
+        errno = 0;
+        return !s->createFolder() && errno == EACCES;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(refused()) << std::strerror(errno);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(refused() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "root, and no other user to become";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "another cause, or the folder was made";
 }
 
 TEST_F(SaveGameTest, SaveWithoutTreesFails)
