@@ -7,10 +7,10 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CCHost.h"
+#include "as_nobody.h"
 #include "cocos2d.h"
 #include "engine_test_support.h"
 
@@ -159,29 +159,16 @@ TEST(HostOptions, AFolderThatMayNotBeWrittenIsNamedAsSuch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        auto check = [&c] {
+        const testsupport::AsNobody outcome = testsupport::checkAsNobody([&c] {
             CCHostOptions o;
             o.writablePath = c.data;
             std::string error;
             const bool refused = !ccPrepareHostFolders(o, &error);
             if (error != "the data folder " + c.data + c.message) std::fprintf(stderr, "%s\n", error.c_str());
             return refused && error == "the data folder " + c.data + c.message;
-        };
-        if (::geteuid() != 0) {
-            EXPECT_TRUE(check());
-            continue;
-        }
-        const pid_t child = ::fork();
-        ASSERT_NE(-1, child);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-            ::_exit(check() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "root, and no other user to become";
-        EXPECT_EQ(0, WEXITSTATUS(status)) << "the message differs";
+        });
+        if (outcome == testsupport::AsNobody::NoOtherUser) GTEST_SKIP() << "root, and no other user to become";
+        EXPECT_EQ(testsupport::AsNobody::Passed, outcome) << "the message differs";
     }
 }
 

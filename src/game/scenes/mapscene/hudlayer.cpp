@@ -997,23 +997,20 @@ void HudLayer::profileSaveOutcome(bool written)
         return;
     }
     profileFailureTold = true;
-    if (stillShows(saveFailedNotice)) {
-        return;
-    }
-    Question* question = Question::createWithText("T_GAME_PROFILE_SAVE_FAILED");
-    if (!question) {
-        return;
-    }
-    question->showCancelButton(false);
-    showKept(saveFailedNotice, question);
+    showSaveNotice("T_GAME_PROFILE_SAVE_FAILED");
 }
 
 void HudLayer::showSaveFailed()
 {
+    showSaveNotice("T_GAME_SAVE_FAILED");
+}
+
+void HudLayer::showSaveNotice(const char* textKey)
+{
     if (stillShows(saveFailedNotice)) {
         return;
     }
-    Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
+    Question* question = Question::createWithText(textKey);
     if (!question) {
         return;
     }

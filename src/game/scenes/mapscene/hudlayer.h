@@ -215,6 +215,8 @@ public:
     void onQuestScreenClosed();
     // Shows the question and keeps it (retained) in `kept`, in place of the one kept before.
     void showKept(cocos2d::CCNode*& kept, Question* question);
+    // The notice of a failed save with this text, one at a time.
+    void showSaveNotice(const char* textKey);
 
     // ---- status displays (hudlayer_status.cpp) ----
     void updateFastForwardLabel();

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "game/open_game.h"
 #include "game/savegames/datachunk.h"
 #include "savegame_test_support.h"
@@ -402,25 +401,12 @@ TEST_F(SaveGameTest, AFolderThatMayNotBeMadeLeavesItsCause)
     ASSERT_EQ(0, ::mkdir((world.dir.path() + "/savegames").c_str(), 0555));
     std::unique_ptr<SaveGame> s(new SaveGame());
     s->setSlot(SaveGameType_Slot, 3);
-    auto refused = [&s] {
+    const testsupport::AsNobody outcome = testsupport::checkAsNobody([&s] {
         errno = 0;
         return !s->createFolder() && errno == EACCES;
-    };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(refused()) << std::strerror(errno);
-        return;
-    }
-    const pid_t child = ::fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        ::_exit(refused() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "root, and no other user to become";
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "another cause, or the folder was made";
+    });
+    if (outcome == testsupport::AsNobody::NoOtherUser) GTEST_SKIP() << "root, and no other user to become";
+    EXPECT_EQ(testsupport::AsNobody::Passed, outcome) << "another cause, or the folder was made";
 }
 
 TEST_F(SaveGameTest, SaveWithoutTreesFails)
