@@ -132,3 +132,15 @@ TEST(ProgramCommandLines, ValuesAfterAnEqualsSignAsAfterASpace)
         EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
     }
 }
+
+// The engine's demo checks the host's files before it starts, as the game does: one line, exit 64.
+TEST(ProgramCommandLines, TheEngineDemoChecksItsScriptBeforeItStarts)
+{
+    testsupport::TempDir dir;
+    const testsupport::ToolRun run =
+        testsupport::runToolIn(dir, kEngineDemo.command + " --script '" + dir.file("none.txt") + "'");
+    EXPECT_EQ(64, run.status);
+    EXPECT_EQ("engine-demo: the script " + dir.file("none.txt") + " cannot be read: No such file or directory\n",
+              run.err);
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
+}
