@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "game_launcher.h"
@@ -13,21 +11,6 @@
 #include "qp/qp_http_helper.h"
 
 namespace {
-
-bool parseInteger(const std::string& text, long long min, long long max, long long* out)
-{
-    if (text.empty() || text.size() > 20) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size() || v < min || v > max) {
-        return false;
-    }
-    *out = v;
-    return true;
-}
 
 std::string deviceNames()
 {
@@ -62,17 +45,10 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.lang = v;
                    return true;
                });
-    line.value("--seed", "N", "seed of the process-wide random generator",
-               [&o](const std::string& v, std::string* why) {
-                   long long n = 0;
-                   if (!parseInteger(v, 0, 4294967295LL, &n)) {
-                       *why = "expected a whole number from 0 to 4294967295";
-                       return false;
-                   }
-                   o.hasSeed = true;
-                   o.seed = static_cast<unsigned int>(n);
-                   return true;
-               });
+    line.whole("--seed", "N", "seed of the process-wide random generator", 0, 4294967295LL, [&o](long long n) {
+        o.hasSeed = true;
+        o.seed = static_cast<unsigned int>(n);
+    });
     line.value("--time", "\"YYYY-MM-DD HH:MM\"", "start the wall clock there (local time)",
                [&o](const std::string& v, std::string* why) {
                    platform::LocalDateTime t;
@@ -155,17 +131,8 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.communityTestHost = v;
                    return true;
                });
-    line.value("--community-timeout", "MS", "the community's request time-out in milliseconds (default: 15000)",
-               [&o](const std::string& v, std::string* why) {
-                   char* end = nullptr;
-                   const long ms = v.empty() ? 0 : std::strtol(v.c_str(), &end, 10);
-                   if (v.empty() || *end != '\0' || ms < 1 || ms > 600000) {
-                       *why = "expected milliseconds from 1 to 600000";
-                       return false;
-                   }
-                   o.communityTimeoutMs = ms;
-                   return true;
-               });
+    line.whole("--community-timeout", "MS", "the community's request time-out in milliseconds (default: 15000)", 1,
+               600000, [&o](long long ms) { o.communityTimeoutMs = static_cast<long>(ms); });
     line.value(
         "--album", "DIR",
         "the photo album's folder: its photos, and one album group per subfolder\n(default: album/ in the "

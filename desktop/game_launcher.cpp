@@ -7,6 +7,7 @@
 #include "game/savegames/scenario.h"
 #include "game/scenes/loading/loading_flow.h"
 #include "game/scenes/loading/loadingscene_game.h"
+#include "game/scenes/loadingscene.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/splashscene.h"
@@ -39,7 +40,8 @@ std::unique_ptr<game::SaveGame> openSource(const std::string& request)
     int slot = -1;
     if (request == "autosave" || slotNumber(request, &slot)) {
         const unsigned mask = slot < 0 ? game::SaveGameType_Autosave : game::SaveGameType_Slot;
-        for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(mask)) {
+        // A damaged place is found too: the player is told, as of a game that cannot be read.
+        for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(mask, true)) {
             if (!found && (slot < 0 || s->getSlot() == slot)) {
                 found.reset(s);
             } else {
@@ -110,6 +112,10 @@ CCScene* openGame(const std::string& request)
     if (!save) {
         CCLog("play: no game \"%s\"", request.c_str());
         return nullptr;
+    }
+    if (save->isCorrupt()) {
+        CCLog("play: the game \"%s\" is damaged; back to the menu", request.c_str());
+        return LoadingSceneMenu::createWithNotice(LoadingSceneGame::kLoadFailedNotice);
     }
     const int type = save->getType();
     const int slot = save->getSlot();

@@ -10,8 +10,8 @@ class CCScene;
 }
 
 // The game loading scene of the request (autoreleased), which fades into the map scene; null
-// (and a log line) when there is no such game, the way back to the menu with a notice when it
-// cannot be loaded.
+// (and a log line) when there is no such game, the way back to the menu with a notice when its
+// place is damaged or it cannot be loaded.
 cocos2d::CCScene* openGame(const std::string& request);
 // The scene flow: the shell's map-scene hooks and the loading scenes between menu and map.
 void installSceneFlow();

@@ -310,6 +310,18 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return 0;
     }
 
+    // The files of the run before it starts: a script that cannot be read or understood, a
+    // capture or a recording that could not be written, are told at once.
+    if (!ccCheckHostFiles(options.host, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kExitUsage;
+    }
+    if (!options.audioOut.empty() && !ccCanCreateFile(options.audioOut, &error)) {
+        std::fprintf(stderr, "%s: the sound recording %s cannot be written: %s\n", program.c_str(),
+                     options.audioOut.c_str(), error.c_str());
+        return kExitUsage;
+    }
+
     const platform::DeviceProfile* device =
         platform::findDeviceProfile(options.device.empty() ? platform::kDefaultDeviceProfile : options.device);
     const CCDeviceProfile* screen = device ? hostScreenFor(*device) : nullptr;
@@ -329,6 +341,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
 
     CCHostOptions hostOptions = options.host;
     hostOptions.device = screen->name;
+    // The default writable folder is checked as one given with --data: a run whose profile and
+    // savegames cannot be written does not start.
+    if (hostOptions.writablePath.empty()) {
+        hostOptions.writablePath = CCFileUtils::defaultWriteablePath();
+    }
     if (!ccPrepareHostFolders(hostOptions, &error)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return kCCHostExitFailed;

@@ -4,7 +4,8 @@
 #   that resolves next to the including file ("../x.h", "scenes/x.h") would pass the roots by;
 # - the model and the content name no screen type (a forward declaration needs no header);
 # - the engine includes only its own headers, from its include roots (include/, include/core/,
-#   the private src/), and its core (base/, support/, include/core/) only the core's.
+#   the private src/) and the command lines' plain library (libraries/cli), and its core
+#   (base/, support/, include/core/) only the core's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -28,8 +29,8 @@ while IFS=: read -r file line text; do
     engine/src/base/* | engine/src/support/* | engine/include/core/*)
       roots=(engine/include/core)
       [[ $path == base/* || $path == support/* ]] && roots+=(engine/src) ;;
-    engine/demo/*) roots=(engine/include engine/include/core engine/src engine/demo) ;;
-    *) roots=(engine/include engine/include/core engine/src) ;;
+    engine/demo/*) roots=(engine/include engine/include/core engine/src engine/demo libraries/cli/include) ;;
+    *) roots=(engine/include engine/include/core engine/src libraries/cli/include) ;;
   esac
   found=0
   if [[ $path != ../* && $path != */../* ]]; then

@@ -16,6 +16,34 @@
 # $XDG_DATA_HOME/kelmora/community-demo, else ~/.local/share/kelmora/community-demo).
 set -eu
 
+usage() {
+    cat <<'EOF'
+usage: scripts/community-demo.sh [--sandbox] [KELMORA-OPTION ...]
+
+Starts the community server and the publisher's server on 127.0.0.1, then kelmora pointed at
+both with the community switched on for game 1; both servers stop when kelmora ends. The
+options go to kelmora (kelmora --help lists them), but for:
+
+  --sandbox   the community's test mode, with a second community server as its test server
+  --help      show this text
+
+KELMORA_BIN: the folder of kelmora, community-server and publisher-server (default: the first
+of build/release/bin and build/test/bin that holds all three).
+KELMORA_COMMUNITY_DEMO: the folder of the demo's database, uploads and server output (default:
+$XDG_DATA_HOME/kelmora/community-demo, else ~/.local/share/kelmora/community-demo).
+EOF
+}
+
+# --help anywhere shows the usage; nothing starts.
+for arg; do
+    case $arg in
+    --help | -h)
+        usage
+        exit 0
+        ;;
+    esac
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 sandbox=

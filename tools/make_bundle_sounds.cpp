@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/numbers.h"
 #include "sound_synth.h"
 
 namespace {
@@ -694,27 +696,46 @@ bool makeFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A whole number of the command line within [low, high]: all of the text, no overflow.
-bool parseWhole(const char* text, long low, long high, long* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end != '\0' || errno != 0 || value < low || value > high) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
 // The most frames of a test tone: ten minutes at the highest rate.
 const long kMaxToneFrames = 10L * 60 * 96000;
 
-int usage()
+// The command line: the table of options, and the sounds folder as its operand.
+struct Options {
+    std::set<std::string> only;
+    bool list = false;
+    std::vector<std::string> tone;  // OUT.ogg CHANNELS RATE FRAMES
+};
+
+void addOptions(cli::CommandLine& line, Options& o)
 {
-    std::fprintf(
-        stderr,
-        "usage: make-bundle-sounds SOUNDS_DIR [--only NAME ...] | --list | --tone OUT.ogg CHANNELS RATE FRAMES\n");
+    line.value("--only", "NAME", "write only this sound (repeatable; --list names them)",
+               [&o](const std::string& v, std::string*) {
+                   o.only.insert(v);
+                   return true;
+               });
+    line.flag("--list", "print \"name channels loop|once\" for every sound", [&o] { o.list = true; });
+    line.values("--tone", {"OUT.ogg", "CHANNELS", "RATE", "FRAMES"},
+                "write a sine test tone (440 Hz, the right side a fifth up; for tests)",
+                [&o](const std::vector<std::string>& v, std::string*) {
+                    o.tone = v;
+                    return true;
+                });
+}
+
+std::string usage()
+{
+    Options unused;
+    cli::CommandLine line;
+    addOptions(line, unused);
+    return line.usage(
+        std::vector<std::string>{"make-bundle-sounds SOUNDS_DIR [--only NAME ...]", "make-bundle-sounds --list",
+                                 "make-bundle-sounds --tone OUT.ogg CHANNELS RATE FRAMES"},
+        "Synthesises the game's sounds into the bundle's sounds folder.");
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "make-bundle-sounds: %s\n%s", message.c_str(), usage().c_str());
     return 2;
 }
 
@@ -722,61 +743,69 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        return usage();
+    Options options;
+    std::vector<std::string> operands;
+    std::string error;
+    cli::CommandLine line;
+    addOptions(line, options);
+    if (!line.parseWithOperands(argc, argv, &operands, &error)) {
+        return usageError(error);
+    }
+    if (line.helpAsked()) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    // One thing at a time: the sounds into a folder, the list, or a tone.
+    const bool tone = !options.tone.empty();
+    if (options.list || tone) {
+        if (!operands.empty() || !options.only.empty() || (options.list && tone)) {
+            return usageError(std::string(options.list ? "--list" : "--tone") + " takes nothing else" +
+                              (operands.empty() ? "" : " (not \"" + cli::excerpt(operands[0]) + "\")"));
+        }
+    } else if (operands.size() != 1 || operands[0].empty()) {
+        // The sounds go below the folder given: no folder (which would put them at the file
+        // system's root) is refused.
+        return usageError(operands.empty() ? "no sounds folder given"
+                          : operands.size() > 1
+                              ? "one sounds folder only (not also \"" + cli::excerpt(operands[1]) + "\")"
+                              : "\"\" is no sounds folder");
     }
     const std::vector<Recipe> table = recipes();
-    if (std::strcmp(argv[1], "--list") == 0) {
+    if (options.list) {
         for (const Recipe& r : table) {
             std::printf("%s %d %s\n", r.name, r.kind == Kind::Effect ? 1 : 2, r.kind == Kind::Loop ? "loop" : "once");
         }
         std::printf("kelmora_notify.aif 1 once\n");
         return 0;
     }
-    if (std::strcmp(argv[1], "--tone") == 0) {
-        // A test tone: --tone OUT.ogg CHANNELS RATE FRAMES (a 440 Hz sine, right side a fifth up).
-        if (argc != 6) {
-            return usage();
+    if (tone) {
+        // A test tone: a 440 Hz sine, the right side a fifth up.
+        const std::string& out = options.tone[0];
+        long long channels = 0;
+        long long rate = 0;
+        long long frames = 0;
+        if (!cli::parseWhole(options.tone[1], 1, 2, &channels) ||
+            !cli::parseWhole(options.tone[2], 8000, 96000, &rate)) {
+            return usageError("--tone takes 1 or 2 channels and a rate of 8000 to 96000");
         }
-        long channels = 0;
-        long rate = 0;
-        long frames = 0;
-        if (!parseWhole(argv[3], 1, 2, &channels) || !parseWhole(argv[4], 8000, 96000, &rate)) {
-            std::fprintf(stderr, "make-bundle-sounds: --tone takes 1 or 2 channels and a rate of 8000 to 96000\n");
-            return usage();
-        }
-        if (!parseWhole(argv[5], 1, kMaxToneFrames, &frames)) {
-            std::fprintf(stderr, "make-bundle-sounds: --tone takes 1 to %ld frames\n", kMaxToneFrames);
-            return usage();
+        if (!cli::parseWhole(options.tone[3], 1, kMaxToneFrames, &frames)) {
+            return usageError("--tone takes 1 to " + std::to_string(kMaxToneFrames) + " frames");
         }
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        for (long i = 0; i < frames; ++i) {
+        for (long long i = 0; i < frames; ++i) {
             left[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * kPi * 440.0 * i / rate));
             right[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * kPi * 660.0 * i / rate));
         }
         std::string bytes;
-        if (!encodeOgg(left, right, static_cast<int>(channels), static_cast<int>(rate), argv[2], &bytes) ||
-            !writeFile(argv[2], bytes)) {
-            std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", argv[2]);
+        if (!encodeOgg(left, right, static_cast<int>(channels), static_cast<int>(rate), out, &bytes) ||
+            !writeFile(out, bytes)) {
+            std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", out.c_str());
             return 1;
         }
         return 0;
     }
-    const std::string folder = argv[1];
-    // The sounds go below the folder given: no folder (which would put them at the file
-    // system's root) and an option in its place are refused.
-    if (folder.empty() || folder[0] == '-') {
-        std::fprintf(stderr, "make-bundle-sounds: \"%s\" is no sounds folder\n", folder.c_str());
-        return usage();
-    }
-    std::set<std::string> only;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only.insert(argv[++i]);
-        } else {
-            return usage();
-        }
-    }
+    const std::string folder = operands[0];
+    const std::set<std::string>& only = options.only;
     // Every name given is a sound of the table (or the notification sound).
     for (const std::string& name : only) {
         bool known = name == "kelmora_notify.aif";

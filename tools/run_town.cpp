@@ -60,8 +60,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -69,6 +71,8 @@
 #include <vector>
 
 #include "CCFileUtils.h"
+#include "cli/command_line.h"
+#include "cli/numbers.h"
 #include "game/action.h"
 #include "game/eco/broker.h"
 #include "game/eco/economy.h"
@@ -133,98 +137,89 @@ struct Options {
 // default step.
 constexpr double kMaxSteps = 1e9;
 
+// The most bytes of a message about a command: a word of a megabyte is not echoed whole.
+constexpr size_t kMessageLimit = 200;
+
 struct Command {
     double time = 0.0;
     int line = 0;
     std::vector<std::string> words;
 };
 
-char const kUsage[] =
-    "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
-    "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]\n"
-    "                [--save-time SECONDS] [--state-hashes FILE]\n"
-    "       run-town --help\n";
-
-int usage()
+// The table of the options, which the parser and the usage follow.
+void addOptions(cli::CommandLine& line, Options& o)
 {
-    std::fputs(kUsage, stderr);
-    return 2;
+    auto text = [](std::string* to) {
+        return [to](std::string const& v, std::string*) {
+            *to = v;
+            return true;
+        };
+    };
+    line.value("--scenario", "MAP.tmm|PATH",
+               "the scenario of maps/maps.csv with this map file,\nor a map file by its path", text(&o.scenario));
+    line.whole("--slot", "N", "the savegame of a numbered slot of the writable folder (0 to 11)", 0,
+               game::SaveGame::getSlotCount(game::SaveGameType_Slot) - 1,
+               [&o](long long n) { o.slot = static_cast<int>(n); });
+    line.flag("--autosave", "the autosave of the writable folder", [&o] { o.autosave = true; });
+    line.value("--bundle", "DIR", "the folder holding maps/ (default: Resources beside the program)", text(&o.bundle));
+    line.value("--data", "DIR", "the writable folder (default: a fresh folder removed at exit)", text(&o.data));
+    line.decimal("--seconds", "N", "game seconds to run (default 600)", 0.0, std::numeric_limits<double>::infinity(),
+                 false, [&o](double v) { o.seconds = v; });
+    line.decimal("--dt", "SECONDS", "the fixed step, above 0 and at most 1 (default 0.1)", 0.0, 1.0, true,
+                 [&o](double v) { o.dt = v; });
+    line.whole("--seed", "N", "seeds both random generators (0 to 4294967295, default 1)", 0, 4294967295LL,
+               [&o](long long n) { o.seed = static_cast<unsigned>(n); });
+    line.value("--commands", "FILE", "player actions at game times (docs/run-town.md)", text(&o.commands));
+    line.decimal("--reload-at", "T", "saves the town at game time T and goes on with it loaded back", 0.0,
+                 std::numeric_limits<double>::infinity(), false, [&o](double v) { o.reloadAt = v; });
+    line.whole("--save-time", "SECONDS", "stamps the savegames with this time (seconds since 1970)", 0, 4294967295LL,
+               [&o](long long n) { o.saveTime = static_cast<double>(n); });
+    line.value("--state-hashes", "FILE", "writes a digest of the town's state at every game minute",
+               text(&o.stateHashes));
+}
+
+std::string usage()
+{
+    Options unused;
+    cli::CommandLine line;
+    addOptions(line, unused);
+    return line.usage(
+        std::vector<std::string>{"run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle "
+                                 "DIR] [--data DIR]",
+                                 "         [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] "
+                                 "[--reload-at T]",
+                                 "         [--save-time SECONDS] [--state-hashes FILE]", "run-town --help"},
+        "Runs a town without a view and prints summaries of it.");
 }
 
 // The action language's numbers: finite, and whole where a count or a slot is meant.
 using game::parseActionInt;
 using game::parseActionNumber;
 
-bool parseOptions(int argc, char** argv, Options* o)
+// False with the message; every value is checked in its whole range before any is used.
+bool parseOptions(int argc, char** argv, Options* o, std::string* error)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        double number = 0.0;
-        if (arg == "--autosave") {
-            o->autosave = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o->help = true;
-            return true;
-        } else if (!hasValue || !*argv[i + 1]) {
-            // An empty folder or file is no value: it would silently stand for the default.
-            std::fprintf(stderr, "run-town: %s needs a value\n", arg.c_str());
-            return false;
-        } else if (arg == "--scenario") {
-            o->scenario = argv[++i];
-        } else if (arg == "--slot") {
-            if (!parseActionInt(argv[++i], &o->slot) || o->slot < 0) {
-                std::fprintf(stderr, "run-town: --slot needs a slot number\n");
-                return false;
-            }
-        } else if (arg == "--bundle") {
-            o->bundle = argv[++i];
-        } else if (arg == "--data") {
-            o->data = argv[++i];
-        } else if (arg == "--commands") {
-            o->commands = argv[++i];
-        } else if (arg == "--state-hashes") {
-            o->stateHashes = argv[++i];
-        } else if (arg == "--save-time") {
-            if (!parseActionNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
-                std::fprintf(stderr, "run-town: --save-time needs seconds since 1970\n");
-                return false;
-            }
-        } else if (arg == "--reload-at") {
-            if (!parseActionNumber(argv[++i], &o->reloadAt) || o->reloadAt < 0.0) {
-                std::fprintf(stderr, "run-town: --reload-at needs a game time of at least 0\n");
-                return false;
-            }
-        } else if (arg == "--seconds" || arg == "--dt" || arg == "--seed") {
-            if (!parseActionNumber(argv[++i], &number) || number < 0.0) {
-                std::fprintf(stderr, "run-town: %s needs a number of at least 0\n", arg.c_str());
-                return false;
-            }
-            if (arg == "--seconds") {
-                o->seconds = number;
-            } else if (arg == "--dt") {
-                o->dt = number;
-            } else {
-                o->seed = static_cast<unsigned>(std::fmod(number, 4294967296.0));
-            }
-        } else {
-            std::fprintf(stderr, "run-town: unknown option %s\n", arg.c_str());
-            return false;
-        }
+    Options parsed;
+    cli::CommandLine line;
+    addOptions(line, parsed);
+    if (!line.parse(argc, argv, error)) {
+        return false;
     }
-    const int sources = (o->scenario.empty() ? 0 : 1) + (o->slot >= 0 ? 1 : 0) + (o->autosave ? 1 : 0);
+    parsed.help = line.helpAsked();
+    if (parsed.help) {
+        *o = parsed;
+        return true;
+    }
+    const int sources = (parsed.scenario.empty() ? 0 : 1) + (parsed.slot >= 0 ? 1 : 0) + (parsed.autosave ? 1 : 0);
     if (sources != 1) {
-        std::fprintf(stderr, "run-town: give exactly one of --scenario, --slot and --autosave\n");
+        *error = "give exactly one of --scenario, --slot and --autosave";
         return false;
     }
-    if (!(o->dt > 0.0) || o->dt > 1.0) {
-        std::fprintf(stderr, "run-town: --dt must lie above 0 and at most 1\n");
+    if (!(parsed.seconds / parsed.dt <= kMaxSteps)) {
+        *error = "--seconds over --dt makes more than " + std::to_string(static_cast<long long>(kMaxSteps)) + " steps";
         return false;
     }
-    if (!(o->seconds / o->dt <= kMaxSteps)) {
-        std::fprintf(stderr, "run-town: --seconds over --dt makes more than %.0f steps\n", kMaxSteps);
-        return false;
-    }
+    *o = parsed;
     return true;
 }
 
@@ -286,6 +281,11 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
+        // A UTF-8 byte-order mark before the first line, as some editors write it (CRLF line
+        // ends need nothing: the carriage return separates words as a space does).
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line.erase(0, 3);
+        }
         const std::string::size_type hash = line.find('#');
         if (hash != std::string::npos) {
             line.erase(hash);
@@ -306,7 +306,8 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         }
         const std::string bad = c.words.empty() ? "unknown command \"\"" : badCommand(c.words);
         if (!bad.empty()) {
-            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number, bad.c_str());
+            // The message quotes the file: a control character escaped, a long word cut.
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number, cli::excerpt(bad, kMessageLimit).c_str());
             return false;
         }
         out->push_back(c);
@@ -685,16 +686,23 @@ std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInst
 // The folder, made when none was given and removed at exit.
 class DataFolder {
 public:
-    bool open(std::string const& given)
+    // False with the cause.
+    bool open(std::string const& given, std::string* why)
     {
         if (!given.empty()) {
-            std::error_code ignored;
-            std::filesystem::create_directories(given, ignored);
+            std::error_code error;
+            std::filesystem::create_directories(given, error);
             path = std::filesystem::absolute(given).lexically_normal().string();
-            return std::filesystem::is_directory(path);
+            std::error_code ignored;
+            if (std::filesystem::is_directory(path, ignored)) {
+                return true;
+            }
+            *why = error ? error.message() : "no folder";
+            return false;
         }
         char pattern[] = "/tmp/run-town-XXXXXX";
         if (!::mkdtemp(pattern)) {
+            *why = std::strerror(errno);
             return false;
         }
         path = pattern;
@@ -721,10 +729,18 @@ int run(Options const& o)
         std::fprintf(stderr, "run-town: the bundle %s is no folder\n", o.bundle.c_str());
         return 1;
     }
+    // Scenarios and their quests come from the bundle's table: an empty folder or another
+    // program's is named as such rather than found to hold no such scenario.
+    if (!std::filesystem::is_regular_file(std::filesystem::path(o.bundle) / "maps/maps.csv", ignored)) {
+        std::fprintf(stderr, "run-town: the bundle %s is no bundle of the game (it lacks maps/maps.csv)\n",
+                     o.bundle.c_str());
+        return 1;
+    }
     DataFolder data;
-    if (!data.open(o.data)) {
-        std::fprintf(stderr, "run-town: cannot use the data folder %s\n",
-                     o.data.empty() ? "(a temporary one)" : o.data.c_str());
+    std::string why;
+    if (!data.open(o.data, &why)) {
+        std::fprintf(stderr, "run-town: cannot use the data folder %s: %s\n",
+                     o.data.empty() ? "(a temporary one)" : o.data.c_str(), why.c_str());
         return 1;
     }
     cocos2d::CCFileUtils::setWriteablePath(data.path + "/");
@@ -866,11 +882,13 @@ int run(Options const& o)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, &options)) {
-        return usage();
+    std::string error;
+    if (!parseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "run-town: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (options.bundle.empty()) {

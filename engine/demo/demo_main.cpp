@@ -65,6 +65,10 @@ int main(int argc, char** argv)
         std::fputs(usage.c_str(), stdout);
         return 0;
     }
+    if (!ccCheckHostFiles(options, &error)) {
+        std::fprintf(stderr, "engine-demo: %s\n", error.c_str());
+        return kCCHostExitUsage;
+    }
     int code = kCCHostExitFailed;
     {
         DemoApplication app;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace cocos2d {
 
 class CCApplication;
@@ -127,41 +129,9 @@ struct CCHostOptions {
     std::string title = "Kelmora";
 };
 
-// A command line of "--name" options: flags, and options with a value given as
-// "--name VALUE" or "--name=VALUE". "--help" and "-h" are always known. Programs share the
-// host's options (ccAddHostOptions) and add their own, one call per option; the usage
-// lists them in the order added.
-class CCCommandLine {
-public:
-    // Checks and stores a value; false with the reason in *why refuses it.
-    using Apply = std::function<bool(const std::string& value, std::string* why)>;
-
-    // An option with the name of one already added replaces it in its place.
-    void flag(const std::string& name, const std::string& help, std::function<void()> apply);
-    void value(const std::string& name, const std::string& valueName, const std::string& help, Apply apply);
-
-    // Reads the arguments after the program name. False with one message naming the bad
-    // argument (options applied before it keep their values: parse into a copy). Unknown
-    // arguments are an error unless `rest` is given, which then receives them.
-    bool parse(const std::vector<std::string>& args, std::string* error, std::vector<std::string>* rest = nullptr);
-    bool parse(int argc, const char* const* argv, std::string* error, std::vector<std::string>* rest = nullptr);
-    bool helpAsked() const { return m_help; }
-
-    // "usage: PROGRAM [options]", the description, then one line per option.
-    std::string usage(const std::string& program, const std::string& description) const;
-
-private:
-    struct Option {
-        std::string name;
-        std::string valueName;  // empty: a flag
-        std::string help;
-        std::function<void()> set;
-        Apply apply;
-    };
-    void add(Option option);
-    std::vector<Option> m_options;
-    bool m_help = false;
-};
+// The command line of the host programs: the shared table of options (cli::CommandLine).
+// Programs share the host's options (ccAddHostOptions) and add their own, one call per option.
+using CCCommandLine = cli::CommandLine;
 
 // The options every host program takes, stored into `options`: --headless, --device NAME,
 // --zoom Z, --frames N, --dt S, --script FILE, --capture FILE.png, --bundle DIR, --data DIR.
@@ -171,6 +141,15 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options);
 bool ccParseHostOptions(int argc, const char* const* argv, CCHostOptions& out, std::string* error,
                         std::vector<std::string>* rest = nullptr);
 std::string ccHostUsage(const char* program);
+
+// Whether a file can be made at the path: its folder exists and may be written, and the path
+// is no folder. False with the reason ("no folder /x", "/x/y is a folder", ...).
+bool ccCanCreateFile(const std::string& path, std::string* why);
+
+// Checks the files of the options before a run, so that a mistake is told at once rather
+// than after it: the input script must be read and understood, and the capture's place must
+// take a file (ccCanCreateFile). False with one message.
+bool ccCheckHostFiles(const CCHostOptions& options, std::string* error);
 
 // Checks the folders of the options before a run: the bundle must be a folder; the
 // writable folder is made absolute, created when missing and must be writable. False with

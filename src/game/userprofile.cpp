@@ -100,6 +100,14 @@ void UserProfile::setHasAdsHandler(std::function<void(bool)> handler)
     hasAdsHandler() = std::move(handler);
 }
 
+void UserProfile::keepInMemory()
+{
+    std::unique_ptr<UserProfile>& slot = instanceSlot();
+    slot.reset(new UserProfile(std::string()));
+    slot->setDefaults();
+    slot->createProfileStock(eco::Resource::findByName(kPrestige));
+}
+
 UserProfile::UserProfile(const std::string& profilePath) : path(profilePath)
 {
 }
@@ -165,8 +173,10 @@ void UserProfile::keepDamagedFile(const std::string& reason)
 
 bool UserProfile::save()
 {
-    CCAssert(path.size(), "path.size()");
     properties.put("v", 1);
+    if (path.empty()) {
+        return true;  // kept in memory alone
+    }
     DataChunk chunk(DataChunkType_Data, SaveGameData_UserProfile, 0);
     chunk.setCompressed(true);
     properties.save(*chunk.getOutputStream());

@@ -25,6 +25,9 @@ public:
 
     // Tells the ad layer about setHasAds (installed by the ad manager).
     static void setHasAdsHandler(std::function<void(bool)> handler);
+    // The one profile from now on is kept in memory alone: never read, never written, its saves
+    // succeed at once. For programs that build towns but play no game (the map tool).
+    static void keepInMemory();
 
     explicit UserProfile(const std::string& path);
     virtual ~UserProfile();

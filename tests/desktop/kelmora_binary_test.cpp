@@ -202,9 +202,13 @@ TEST(KelmoraBinary, AudioOutRecordsTheMenuMusicAndSilenceInTheBackground)
     ASSERT_EQ(runKelmora(args, dir).exitCode, 0);
     EXPECT_TRUE(first == testsupport::readFile(wav));
 
+    // A recording whose folder is missing is refused before the run, not found unwritable at its end.
     ProcessResult bad =
         runKelmora("--headless --no-launch-delay --frames 2 --audio-out '" + dir.file("no/dir/x.wav") + "'", dir);
-    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    EXPECT_EQ(bad.exitCode, 64) << bad.output;
+    EXPECT_EQ("kelmora: the sound recording " + dir.file("no/dir/x.wav") + " cannot be written: no folder " +
+                  dir.file("no/dir") + " (No such file or directory)\n",
+              bad.output);
 }
 
 TEST(KelmoraBinary, StrictBundleFailsOnASoundThatCouldNotBeLoaded)

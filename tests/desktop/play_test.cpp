@@ -1414,3 +1414,58 @@ TEST(PlayTest, StrictBundleListsAStreetTileThatNoPieceDraws)
 }
 
 }  // namespace
+
+namespace {
+
+// A slot whose savegame is damaged (its descriptor no chunk file, no backup beside it) is
+// told to the player as one that cannot be read: the menu follows with the notice, where the
+// run only logged that there was no such game.
+TEST(PlayTest, ADamagedSlotToPlayIsToldInTheMenu)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    dir.write("data/savegames/save00/save", "not a savegame descriptor");
+    std::filesystem::remove(dir.file("data/savegames/save00/save.bak"));
+    const std::string menu = dir.file("menu.png");
+    const std::string script = dir.write("script.txt", "@330\ncapture " + menu + "\n@331\nquit\n");
+    std::string output;
+    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("play: the game \"slot:0\" is damaged; back to the menu")) << output;
+    EXPECT_EQ(std::string::npos, output.find("no game")) << output;
+    // The notice's parchment over the middle of the menu.
+    EXPECT_GT(parchmentShare(menu, 125, 310, 160, 200), 0.5) << "the notice";
+}
+
+// The profile that cannot be written while the town can (its file's place holds a folder) is
+// told on the map at the save that finds it, as a town that cannot be saved is: going to the
+// background brings the notice; once closed, the next failing save does not bring it again.
+// The run still ends with 1 and the line naming the profile.
+TEST(PlayTest, AProfileThatCannotBeWrittenIsToldOnTheMap)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    std::filesystem::remove(dir.file("data/savegames/profile"));
+    dir.write("data/savegames/profile/blocked", "a folder where the profile goes");
+    const std::string before = dir.file("before.png"), notice = dir.file("notice.png"), again = dir.file("again.png");
+    const std::string script = dir.write(
+        "script.txt", "@290\ncapture " + before + "\n@300\nbackground\n@305\nforeground\nactivate\n@360\ncapture " +
+                          notice + "\n@370\nkey enter\n@380\nbackground\n@385\nforeground\nactivate\n@440\ncapture " +
+                          again + "\n@450\nquit\n");
+    std::string output;
+    EXPECT_EQ(1, runKelmora("--headless --no-launch-delay --device phone --seed 1 --strict-bundle --play slot:0 "
+                            "--script '" +
+                                script + "'",
+                            dir, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("kelmora: the player's profile could not be written")) << output;
+    EXPECT_EQ(std::string::npos, output.find("no save of this run")) << output;
+    EXPECT_LT(parchmentShare(before, 125, 310, 160, 200), 0.1) << "the map before the save";
+    EXPECT_GT(parchmentShare(notice, 125, 310, 160, 200), 0.5) << "the notice";
+    EXPECT_GT(greenIn(notice, 325, 360, 175, 205), 100) << "the notice's tick";
+    // Back from the second trip the pause book shows, with no notice (and its tick) over it.
+    EXPECT_LT(greenIn(again, 325, 360, 175, 205), 10) << "told once";
+}
+
+}  // namespace

@@ -283,18 +283,32 @@ TEST(BundleSoundsTest, NoFolderOrAnOptionForItIsAUsageErrorThatWritesNothing)
 {
     testsupport::TempDir dir;
     const std::string tool = std::string("'") + MAKE_BUNDLE_SOUNDS + "' ";
-    for (std::string const& args : {std::string("''"), std::string("'' --only kelmora_notify.aif"),
-                                    std::string("--only kelmora_notify.aif"), std::string("-x")}) {
-        SCOPED_TRACE(args);
-        const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + args);
+    struct Case {
+        std::string args;
+        const char* message;
+    } const cases[] = {
+        {"''", "\"\" is no sounds folder"},
+        {"'' --only kelmora_notify.aif", "\"\" is no sounds folder"},
+        {"--only kelmora_notify.aif", "no sounds folder given"},
+        {"-x", "unknown option -x"},
+        {"sounds more", "one sounds folder only (not also \"more\")"},
+        // The list and the tone take nothing else.
+        {"--list extra", "--list takes nothing else (not \"extra\")"},
+        {"--list --only kelmora_notify.aif", "--list takes nothing else"},
+        {"--tone t.ogg 1 22050 100 sounds", "--tone takes nothing else (not \"sounds\")"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + c.args);
         EXPECT_EQ(2, run.status);
-        EXPECT_NE(std::string::npos, run.err.find("is no sounds folder")) << run.err;
+        EXPECT_EQ(0u, run.err.find(std::string("make-bundle-sounds: ") + c.message)) << run.err;
         EXPECT_NE(std::string::npos, run.err.find("usage: make-bundle-sounds")) << run.err;
-        EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
     }
     // A relative folder is taken below the working folder.
     const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + "sounds --only kelmora_notify.aif");
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ((std::vector<std::string>{"sounds/", "sounds/bgm/", "sounds/kelmora_notify.aif"}),
-              testsupport::filesBelow(dir.file("cwd")));
+              testsupport::leftBehind(dir));
 }

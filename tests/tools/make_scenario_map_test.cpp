@@ -1,5 +1,6 @@
 // make-scenario-map as a program: relative paths are taken from the working folder, as a
-// shell user gives them, and nothing is written outside the paths given.
+// shell user gives them, and nothing is written outside the paths given (neither in the working
+// folder nor in the user's home, where the game keeps its player's profile).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,9 @@ TEST(MakeScenarioMapProgram, RelativePathsAreTakenFromTheWorkingFolder)
         {"../small.map out.tmm", {"out.tmm"}},
         {"--into maps ../small.map", {"maps/", "maps/small.tmm"}},
         {"out.tmm 8 8 season=winter", {"out.tmm"}},
+        // A map with buildings: reading it back makes them, and they look up the player's
+        // profile, which was then written into the home's data folder.
+        {"'" KELMORA_SOURCE_DIR "/tools/maps/Tutorial.map' out.tmm", {"out.tmm"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.args);
@@ -31,7 +35,7 @@ TEST(MakeScenarioMapProgram, RelativePathsAreTakenFromTheWorkingFolder)
         dir.write("small.map", kSmall);
         const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + c.args);
         EXPECT_EQ(0, run.status) << run.err;
-        EXPECT_EQ(c.written, testsupport::filesBelow(dir.file("cwd")));
+        EXPECT_EQ(c.written, testsupport::leftBehind(dir));
     }
 }
 
@@ -45,7 +49,7 @@ TEST(MakeScenarioMapProgram, AnOutputThatCannotBeWrittenIsNamed)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("no/such/folder/out.tmm")) << run.err;
     EXPECT_EQ(std::string::npos, run.err.find("missing or empty")) << run.err;
-    EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
 }
 
 // An empty path (an empty folder would be the file system's root) or no description is a
@@ -54,14 +58,31 @@ TEST(MakeScenarioMapProgram, EmptyPathsAreUsageErrors)
 {
     testsupport::TempDir dir;
     const std::string description = "'" + dir.write("small.map", kSmall) + "'";
-    const std::string cases[] = {"--into '' " + description, description + " ''", "'' 8 8", "--into maps",
-                                 "--tiles '' " + description + " out.tmm"};
-    for (std::string const& args : cases) {
-        SCOPED_TRACE(args);
+    struct Case {
+        std::string args;
+        const char* message;
+    } const cases[] = {
+        {"--into '' " + description, "--into needs a value"},
+        {description + " ''", "an empty argument names no file"},
+        {"'' 8 8", "an empty argument names no file"},
+        {"--into maps", "--into needs at least one description"},
+        {"--tiles '' " + description + " out.tmm", "--tiles needs a value"},
+        {description, "too few arguments"},
+        // An unknown option is named as such, whatever follows it.
+        {"--bogus", "unknown option --bogus"},
+        {"--bogus a b", "unknown option --bogus"},
+        {"out.tmm 8 -2", "unknown option -2"},
+        {"out.tmm 8 4294967304",
+         "the width and height of a blank map must be whole numbers from 1 to 512 (not \"4294967304\")"},
+        {"out.tmm 8 8 season", "\"season\" is not key=value"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
         const testsupport::ToolRun run =
-            testsupport::runToolIn(dir, std::string("'") + MAKE_SCENARIO_MAP + "' " + args);
+            testsupport::runToolIn(dir, std::string("'") + MAKE_SCENARIO_MAP + "' " + c.args);
         EXPECT_EQ(2, run.status) << run.err;
-        EXPECT_NE(std::string::npos, run.err.find("usage: make-scenario-map")) << run.err;
-        EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+        EXPECT_EQ(0u, run.err.find(std::string("make-scenario-map: ") + c.message + "\nusage: make-scenario-map"))
+            << run.err;
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
     }
 }

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "animation_check.h"
+#include "cli/command_line.h"
 #include "image_io.h"
 #include "manifest.h"
 #include "painter.h"
@@ -206,12 +208,30 @@ bool buildFiles(const Manifest& m, const Options& o, std::multimap<std::string, 
     return true;
 }
 
-bool copyAnimations(const Options& o, const std::multimap<std::string, std::string>& index)
+// The frame names the bundle will hold (the index's), known from the manifest before anything
+// is drawn.
+std::set<std::string> frameNames(const Manifest& m)
+{
+    std::set<std::string> names;
+    for (const SheetSpec& sheet : m.sheets) {
+        for (const FrameSpec& f : m.frames) {
+            if (f.sheet == sheet.id) names.insert(f.name);
+        }
+    }
+    for (const FileSpec& f : m.files) names.insert(f.path);
+    return names;
+}
+
+// The animation scripts of --animations by name, each checked to name only frames that will be
+// drawn: read before the drawing, so that a missing folder or a bad script stops the run at once.
+bool readAnimations(const Options& o, const std::set<std::string>& frames,
+                    std::vector<std::pair<std::string, std::string>>* scripts)
 {
     if (o.animations.empty()) return true;
     DIR* dir = opendir(o.animations.c_str());
     if (!dir) {
-        std::fprintf(stderr, "make-bundle-art: cannot read %s\n", o.animations.c_str());
+        std::fprintf(stderr, "make-bundle-art: cannot read the animations folder %s: %s\n", o.animations.c_str(),
+                     std::strerror(errno));
         return false;
     }
     std::vector<std::string> names;
@@ -222,12 +242,6 @@ bool copyAnimations(const Options& o, const std::multimap<std::string, std::stri
     closedir(dir);
     std::sort(names.begin(), names.end());
     std::string error;
-    if (!makeDirectories(o.out + "/animations", &error)) {
-        std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
-        return false;
-    }
-    std::set<std::string> frames;
-    for (const auto& kv : index) frames.insert(kv.first);
     for (const std::string& n : names) {
         std::string text;
         if (!readFile(o.animations + "/" + n, &text)) {
@@ -238,7 +252,21 @@ bool copyAnimations(const Options& o, const std::multimap<std::string, std::stri
             std::fprintf(stderr, "make-bundle-art: %s: %s\n", n.c_str(), error.c_str());
             return false;
         }
-        if (!writeFileIfChanged(o.out + "/animations/" + n, text, &error)) {
+        scripts->emplace_back(n, text);
+    }
+    return true;
+}
+
+bool writeAnimations(const Options& o, const std::vector<std::pair<std::string, std::string>>& scripts)
+{
+    if (o.animations.empty()) return true;
+    std::string error;
+    if (!makeDirectories(o.out + "/animations", &error)) {
+        std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+        return false;
+    }
+    for (const auto& script : scripts) {
+        if (!writeFileIfChanged(o.out + "/animations/" + script.first, script.second, &error)) {
             std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
             return false;
         }
@@ -246,49 +274,50 @@ bool copyAnimations(const Options& o, const std::multimap<std::string, std::stri
     return true;
 }
 
-bool parseArgs(int argc, char** argv, Options* o)
+// The table of the options, which the parser and the usage follow. Every option takes a value,
+// never an empty one (an empty folder would be the root).
+void addOptions(cli::CommandLine& line, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        // Every option takes a value, never an empty one (an empty folder would be the root).
-        auto value = [&](std::string* to) {
-            if (i + 1 >= argc || !*argv[i + 1]) return false;
-            *to = argv[++i];
+    auto text = [](std::string* to) {
+        return [to](const std::string& v, std::string*) {
+            *to = v;
             return true;
         };
-        std::string number;
-        if (a == "--manifest") {
-            if (!value(&o->manifest)) return false;
-        } else if (a == "--out") {
-            if (!value(&o->out)) return false;
-        } else if (a == "--index") {
-            if (!value(&o->index)) return false;
-        } else if (a == "--contact") {
-            if (!value(&o->contact)) return false;
-        } else if (a == "--animations") {
-            if (!value(&o->animations)) return false;
-        } else if (a == "--font") {
-            if (!value(&o->font)) return false;
-        } else if (a == "--draw") {
-            if (!value(&o->draw)) return false;
-        } else if (a == "--png") {
-            if (!value(&o->png)) return false;
-        } else if (a == "--preview") {
-            if (!value(&o->preview)) return false;
-        } else if (a == "--theme") {
-            if (!value(&o->theme)) return false;
-        } else if (a == "--scale") {
-            if (!value(&number) || (number != "1" && number != "2")) return false;
-            o->scale = number == "2" ? 2 : 1;
-        } else if (a == "--jobs") {
-            if (!value(&number) || number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos ||
-                std::atoi(number.c_str()) < 1)
-                return false;
-            o->jobs = std::atoi(number.c_str());
-        } else
-            return false;
-    }
-    return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()) || !o->preview.empty());
+    };
+    line.value("--manifest", "FILE", "the art manifest (tools/art/art.manifest)", text(&o.manifest));
+    line.value("--out", "DIR", "the bundle folder the sheets and files go to", text(&o.out));
+    line.value("--index", "FILE", "write \"frame<TAB>sheet\" lines for every frame", text(&o.index));
+    line.value("--contact", "DIR", "write contact sheets of every sheet's frames there", text(&o.contact));
+    line.value("--animations", "DIR", "copy the animation scripts of DIR, each checked against the frames",
+               text(&o.animations));
+    line.value("--font", "TTF", "the font of the contact sheets' names", text(&o.font));
+    line.value("--draw", "FRAME", "draw one frame as drawn, before trimming (with --png)", text(&o.draw));
+    line.whole("--scale", "1|2", "the scale --draw draws at (default 1)", 1, 2,
+               [&o](long long n) { o.scale = static_cast<int>(n); });
+    line.value("--png", "OUT.png", "the file --draw writes", text(&o.png));
+    line.value("--preview", "OUT.png", "draw a small town of the art as a player sees it", text(&o.preview));
+    line.value("--theme", "summer|winter", "the theme of the preview (default summer)", text(&o.theme));
+    line.whole("--jobs", "N", "threads that draw (1 to 64, default 4)", 1, 64,
+               [&o](long long n) { o.jobs = static_cast<int>(n); });
+}
+
+std::string usage()
+{
+    Options unused;
+    cli::CommandLine line;
+    addOptions(line, unused);
+    return line.usage(
+        std::vector<std::string>{
+            "make-bundle-art --manifest FILE --out DIR [--index FILE] [--contact DIR] [--animations DIR] [--font TTF]",
+            "                [--jobs N]", "make-bundle-art --manifest FILE --draw FRAME [--scale 1|2] --png OUT.png",
+            "make-bundle-art --manifest FILE --preview OUT.png [--theme summer|winter]"},
+        "Draws the art of the application bundle from the text manifest.");
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "make-bundle-art: %s\n%s", message.c_str(), usage().c_str());
+    return 2;
 }
 
 }  // namespace
@@ -296,13 +325,16 @@ bool parseArgs(int argc, char** argv, Options* o)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parseArgs(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: make-bundle-art --manifest FILE --out DIR [--index FILE] [--contact DIR] "
-                     "[--animations DIR] [--font TTF] [--jobs N]\n"
-                     "       make-bundle-art --manifest FILE --draw FRAME [--scale 1|2] --png OUT.png\n"
-                     "       make-bundle-art --manifest FILE --preview OUT.png [--theme summer|winter]\n");
-        return 2;
+    std::string parseError;
+    cli::CommandLine line;
+    addOptions(line, o);
+    if (!line.parse(argc, argv, &parseError)) return usageError(parseError);
+    if (line.helpAsked()) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.manifest.empty() || (o.out.empty() && (o.draw.empty() || o.png.empty()) && o.preview.empty())) {
+        return usageError("give --manifest with --out, --draw and --png, or --preview");
     }
     std::string text, error;
     if (!readFile(o.manifest, &text)) {
@@ -342,8 +374,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-bundle-art: no frame %s\n", o.draw.c_str());
         return 1;
     }
+    // The inputs first: the animation scripts and the contact sheets' font, before the drawing.
+    std::vector<std::pair<std::string, std::string>> animations;
+    if (!readAnimations(o, frameNames(m), &animations)) return 1;
+    std::string font;
+    if (!o.contact.empty() && !readFile(o.font, &font)) {
+        std::fprintf(stderr, "make-bundle-art: cannot read the font %s\n", o.font.c_str());
+        return 1;
+    }
     std::multimap<std::string, std::string> index;
-    if (!buildSheets(m, o, &index) || !buildFiles(m, o, &index) || !copyAnimations(o, index)) return 1;
+    if (!buildSheets(m, o, &index) || !buildFiles(m, o, &index) || !writeAnimations(o, animations)) return 1;
     if (!o.index.empty()) {
         std::string lines;
         for (const auto& kv : index) lines += kv.first + "\t" + kv.second + "\n";

@@ -15,24 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "community-server/seed.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
 
 namespace {
-
-const char* const kUsage =
-    "usage: community-server [--port N] [--db FILE] [--data DIR] [--seed FILE] [--log FILE]\n"
-    "                        [--fault PATH=KIND ...] [--tls CERT KEY]\n"
-    "  --port N          port on 127.0.0.1 (0, the default: any free port)\n"
-    "  --db FILE         the SQLite database (default: in memory, gone at exit)\n"
-    "  --data DIR        uploads go to DIR/uploads (default: FILE.data beside --db, else a\n"
-    "                    temporary folder removed at exit)\n"
-    "  --seed FILE       demo data loaded when the database is empty\n"
-    "  --log FILE        one JSON line per request appended, secrets masked\n"
-    "  --fault PATH=KIND PATH answers with a fault: delay[:MS], html, 500, drop or cut;\n"
-    "                    KIND*N: only the first N requests of PATH\n"
-    "  --tls CERT KEY    https with that certificate and key (PEM files)\n";
 
 struct Options {
     int port = 0;
@@ -44,9 +32,54 @@ struct Options {
     std::string cert, key;
 };
 
+// The table of the options, which the parser and the usage follow.
+void addOptions(cli::CommandLine& line, Options& o)
+{
+    auto text = [](std::string* to) {
+        return [to](const std::string& v, std::string*) {
+            *to = v;
+            return true;
+        };
+    };
+    line.whole("--port", "N", "port on 127.0.0.1 (0, the default: any free port)", 0, 65535,
+               [&o](long long n) { o.port = static_cast<int>(n); });
+    line.value("--db", "FILE", "the SQLite database (default: in memory, gone at exit)", text(&o.db));
+    line.value("--data", "DIR",
+               "uploads go to DIR/uploads (default: FILE.data beside --db, else a\ntemporary folder removed at exit)",
+               text(&o.data));
+    line.value("--seed", "FILE", "demo data loaded when the database is empty", text(&o.seed));
+    line.value("--log", "FILE", "one JSON line per request appended, secrets masked", text(&o.log));
+    line.value("--fault", "PATH=KIND",
+               "PATH answers with a fault: delay[:MS], html, 500, drop or cut;\nKIND*N: only the first N requests of "
+               "PATH (repeatable)",
+               [&o](const std::string& v, std::string* why) {
+                   community::Fault fault;
+                   if (!community::parseFault(v, &fault, why)) return false;
+                   o.faults.push_back(fault);
+                   return true;
+               });
+    line.values("--tls", {"CERT", "KEY"}, "https with that certificate and key (PEM files)",
+                [&o](const std::vector<std::string>& v, std::string*) {
+                    o.cert = v[0];
+                    o.key = v[1];
+                    return true;
+                });
+}
+
+std::string usage()
+{
+    Options unused;
+    cli::CommandLine line;
+    addOptions(line, unused);
+    return line.usage(std::vector<std::string>{"community-server [--port N] [--db FILE] [--data DIR] [--seed FILE] "
+                                               "[--log FILE]",
+                                               "                        [--fault PATH=KIND ...] [--tls CERT KEY]"},
+                      "Serves the community's calls on 127.0.0.1 over a SQLite database.");
+}
+
 int usageError(const std::string& message)
 {
-    std::cerr << "community-server: " << message << "\n" << kUsage;
+    std::cerr << "community-server: " << message << "\n" << usage();
     return 2;
 }
 
@@ -55,59 +88,31 @@ int usageError(const std::string& message)
 int main(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // An empty file or folder is no value: it would silently stand for the default.
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc || !*argv[i + 1]) {
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--port") {
-            char* end = nullptr;
-            if (!value(&text) || (options.port = static_cast<int>(std::strtol(text.c_str(), &end, 10)), *end != '\0') ||
-                text.empty() || options.port < 0 || options.port > 65535) {
-                return usageError("--port takes a number from 0 to 65535");
-            }
-        } else if (arg == "--db") {
-            if (!value(&options.db)) {
-                return usageError("--db takes a file");
-            }
-        } else if (arg == "--data") {
-            if (!value(&options.data)) {
-                return usageError("--data takes a folder");
-            }
-        } else if (arg == "--seed") {
-            if (!value(&options.seed)) {
-                return usageError("--seed takes a file");
-            }
-        } else if (arg == "--log") {
-            if (!value(&options.log)) {
-                return usageError("--log takes a file");
-            }
-        } else if (arg == "--fault") {
-            community::Fault fault;
-            std::string error;
-            if (!value(&text)) {
-                return usageError("--fault takes PATH=KIND");
-            }
-            if (!community::parseFault(text, &fault, &error)) {
-                return usageError("--fault: " + error);
-            }
-            options.faults.push_back(fault);
-        } else if (arg == "--tls") {
-            if (!value(&options.cert) || !value(&options.key)) {
-                return usageError("--tls takes a certificate file and a key file");
-            }
-        } else {
-            return usageError("unknown option " + arg);
+    std::string parseError;
+    cli::CommandLine commandLine;
+    addOptions(commandLine, options);
+    if (!commandLine.parse(argc, argv, &parseError)) {
+        return usageError(parseError);
+    }
+    if (commandLine.helpAsked()) {
+        std::cout << usage();
+        return 0;
+    }
+    // The seed is read before anything starts. It is a file: a folder reads as no text at all,
+    // which would pass for an empty seed.
+    std::string seedText;
+    if (!options.seed.empty()) {
+        std::error_code ignored;
+        std::ifstream in(options.seed, std::ios::binary);
+        std::ostringstream text;
+        const bool folder = std::filesystem::is_directory(options.seed, ignored);
+        if (!folder && in) text << in.rdbuf();
+        if (folder || !in || in.bad()) {
+            std::cerr << "community-server: " << options.seed << ": "
+                      << (folder ? "is a folder, not a seed file" : "cannot read") << "\n";
+            return 1;
         }
+        seedText = text.str();
     }
 
     testsupport::prepareServerProcess();  // descriptors for connections, memory given back
@@ -190,12 +195,9 @@ int main(int argc, char** argv)
     service.mount(*server, options.faults);
 
     if (!options.seed.empty()) {
-        std::ifstream in(options.seed, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
         community::SeedSummary summary;
-        if (!in || !community::loadSeed(text.str(), service, *store, &summary, &error)) {
-            std::cerr << "community-server: " << options.seed << ": " << (in ? error : "cannot read") << "\n";
+        if (!community::loadSeed(seedText, service, *store, &summary, &error)) {
+            std::cerr << "community-server: " << options.seed << ": " << error << "\n";
             server->stop();
             removeTemporary();
             return 1;

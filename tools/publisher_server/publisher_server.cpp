@@ -4,10 +4,10 @@
 // MiB.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
+#include "cli/command_line.h"
 #include "publisher_server/publisher_routes.h"
 
 namespace {
@@ -19,24 +19,43 @@ void onSignal(int)
     s_stop = 1;
 }
 
+// The table of the options, which the parser and the usage follow.
+void addOptions(cli::CommandLine& line, std::string* seedFolder)
+{
+    line.value("--seed", "FOLDER",
+               std::string("the folder of apps.json and thirdparty_appkeys.json\n(default ") +
+                   KELMORA_PUBLISHER_SEED_DIR + ")",
+               [seedFolder](const std::string& v, std::string*) {
+                   *seedFolder = v;
+                   return true;
+               });
+}
+
+std::string usage()
+{
+    std::string unused;
+    cli::CommandLine line;
+    addOptions(line, &unused);
+    return line.usage("publisher-server", "Serves the publisher's API on 127.0.0.1 at a free port, from seed files.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string seedFolder = KELMORA_PUBLISHER_SEED_DIR;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && *argv[i + 1]) {
-            seedFolder = argv[++i];
-        } else {
-            std::fprintf(stderr,
-                         "usage: publisher-server [--seed FOLDER]\n"
-                         "  FOLDER holds apps.json and thirdparty_appkeys.json (default %s)\n",
-                         KELMORA_PUBLISHER_SEED_DIR);
-            return 2;
-        }
+    std::string error;
+    cli::CommandLine commandLine;
+    addOptions(commandLine, &seedFolder);
+    if (!commandLine.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "publisher-server: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    if (commandLine.helpAsked()) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
     }
     publisherserver::Seed seed;
-    std::string error;
     if (!publisherserver::loadSeed(seedFolder, &seed, &error)) {
         std::fprintf(stderr, "publisher-server: %s\n", error.c_str());
         return 1;

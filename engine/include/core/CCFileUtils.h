@@ -27,7 +27,9 @@ public:
     static bool getFileContents(const std::string& path, std::string& out);
     static bool fileExists(const std::string& path);
 
-    // Creates a folder and its parents (mode 0755); true when it exists afterwards.
+    // Creates a folder and its parents (mode 0755); true when it exists afterwards. On
+    // failure errno holds the cause of the first part that could not be made (EACCES for a
+    // parent that may not be written, ENOTDIR for a file in the way, ...).
     static bool createDirectories(const std::string& folder);
     // Writes the bytes to the file (created or truncated), applies the mode and flushes them
     // to disk. False, with a reason, on any failure.
@@ -48,6 +50,8 @@ public:
     // $XDG_DATA_HOME/kelmora/ (or ~/.local/share/kelmora/).
     static void setWriteablePath(const std::string& path);
     static std::string getWriteablePath();
+    // The default writable folder from the environment, ending with "/" (not created).
+    static std::string defaultWriteablePath();
     // `path` taken from the current folder when it is relative; absolute paths unchanged.
     static std::string absolutePath(const std::string& path);
 

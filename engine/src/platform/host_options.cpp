@@ -29,135 +29,9 @@ const CCDeviceProfile* ccFindDeviceProfile(const std::string& name)
     return nullptr;
 }
 
-// ---- the command line
-
-void CCCommandLine::add(Option option)
-{
-    for (Option& o : m_options) {
-        if (o.name == option.name) {
-            o = std::move(option);
-            return;
-        }
-    }
-    m_options.push_back(std::move(option));
-}
-
-void CCCommandLine::flag(const std::string& name, const std::string& help, std::function<void()> apply)
-{
-    add(Option{name, std::string(), help, std::move(apply), Apply()});
-}
-
-void CCCommandLine::value(const std::string& name, const std::string& valueName, const std::string& help, Apply apply)
-{
-    add(Option{name, valueName.empty() ? "VALUE" : valueName, help, std::function<void()>(), std::move(apply)});
-}
-
-bool CCCommandLine::parse(int argc, const char* const* argv, std::string* error, std::vector<std::string>* rest)
-{
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
-    return parse(args, error, rest);
-}
-
-bool CCCommandLine::parse(const std::vector<std::string>& args, std::string* error, std::vector<std::string>* rest)
-{
-    auto fail = [error](const std::string& message) {
-        if (error) *error = message;
-        return false;
-    };
-    m_help = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool inlineValue = false;
-        const size_t eq = name.find('=');
-        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            inlineValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            if (inlineValue) return fail(name + " takes no value");
-            m_help = true;
-            continue;
-        }
-        const Option* option = nullptr;
-        for (const Option& o : m_options) {
-            if (o.name == name) option = &o;
-        }
-        if (!option) {
-            if (!rest) return fail("unknown option " + args[i]);
-            rest->push_back(args[i]);
-            continue;
-        }
-        if (option->valueName.empty()) {
-            if (inlineValue) return fail(name + " takes no value");
-            if (option->set) option->set();
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) return fail(name + " needs a value");
-            value = args[++i];
-        }
-        if (value.empty()) return fail(name + " needs a value");
-        std::string why;
-        if (option->apply && !option->apply(value, &why)) {
-            return fail("bad value \"" + value + "\" for " + name + (why.empty() ? "" : ": " + why));
-        }
-    }
-    return true;
-}
-
-std::string CCCommandLine::usage(const std::string& program, const std::string& description) const
-{
-    std::string text = "usage: " + program + " [options]\n";
-    if (!description.empty()) text += "\n" + description + "\n";
-    text += "\n";
-    const size_t column = 24;
-    auto line = [&](const std::string& head, const std::string& help) {
-        std::string first = "  " + head;
-        first += first.size() + 1 < column ? std::string(column - first.size(), ' ') : std::string(" ");
-        // Help lines after the first are indented to the column.
-        std::string body;
-        for (char c : help) {
-            body += c;
-            if (c == '\n') body += std::string(column, ' ');
-        }
-        text += first + body + "\n";
-    };
-    for (const Option& o : m_options) {
-        line(o.valueName.empty() ? o.name : o.name + " " + o.valueName, o.help);
-    }
-    line("--help", "show this text");
-    return text;
-}
-
 // ---- the host's options
 
 namespace {
-
-bool parseWhole(const std::string& s, long minValue, long maxValue, long& out)
-{
-    if (s.empty() || s.size() > 20) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < minValue || v > maxValue) return false;
-    out = v;
-    return true;
-}
-
-// Above 0 and at most `maxValue`.
-bool parsePositive(const std::string& s, double maxValue, double& out)
-{
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > maxValue) return false;
-    out = v;
-    return true;
-}
 
 std::string hostDeviceNames()
 {
@@ -181,36 +55,15 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options)
                    o->device = v;
                    return true;
                });
-    line.value("--zoom", "Z", "window size over the device's pixels, above 0 and at most 8\n(keys + and - change it)",
-               [o](const std::string& v, std::string* why) {
-                   double z = 0;
-                   if (!parsePositive(v, 8.0, z)) {
-                       *why = "expected a factor above 0 and at most 8";
-                       return false;
-                   }
-                   o->zoom = static_cast<float>(z);
-                   return true;
-               });
-    line.value("--frames", "N", "stop after N frames", [o](const std::string& v, std::string* why) {
-        long n = 0;
-        if (!parseWhole(v, 0, 1000000000L, n)) {
-            *why = "expected a whole number of frames, 0 or more";
-            return false;
-        }
-        o->frames = static_cast<int>(n);
-        return true;
-    });
-    line.value("--dt", "S", "seconds per frame of a fixed clock (headless: default 1/60; at most 1)",
-               [o](const std::string& v, std::string* why) {
-                   double t = 0;
-                   if (!parsePositive(v, 1.0, t)) {
-                       *why = "expected seconds above 0 and at most 1";
-                       return false;
-                   }
-                   o->frameTime = t;
-                   o->fixedFrameTime = true;
-                   return true;
-               });
+    line.decimal("--zoom", "Z", "window size over the device's pixels, above 0 and at most 8\n(keys + and - change it)",
+                 0.0, 8.0, true, [o](double z) { o->zoom = static_cast<float>(z); });
+    line.whole("--frames", "N", "stop after N frames", 0, 1000000000LL,
+               [o](long long n) { o->frames = static_cast<int>(n); });
+    line.decimal("--dt", "S", "seconds per frame of a fixed clock (headless: default 1/60; at most 1)", 0.0, 1.0, true,
+                 [o](double t) {
+                     o->frameTime = t;
+                     o->fixedFrameTime = true;
+                 });
     line.value("--script", "FILE", "input script (see docs/input-script.md)", [o](const std::string& v, std::string*) {
         o->scriptPath = v;
         return true;
@@ -250,6 +103,42 @@ std::string ccHostUsage(const char* program)
     CCCommandLine line;
     ccAddHostOptions(line, unused);
     return line.usage(program ? program : "program", "");
+}
+
+bool ccCanCreateFile(const std::string& path, std::string* why)
+{
+    auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (path.empty() || slash + 1 == path.size()) return fail("no file name in \"" + path + "\"");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(path + " is a folder");
+    if (::stat(folder.c_str(), &st) != 0) return fail("no folder " + folder + " (" + std::strerror(errno) + ")");
+    if (!S_ISDIR(st.st_mode)) return fail(folder + " is no folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return fail("the folder " + folder + " cannot be written (" + std::strerror(errno) + ")");
+    }
+    return true;
+}
+
+bool ccCheckHostFiles(const CCHostOptions& options, std::string* error)
+{
+    std::string why;
+    if (!options.scriptPath.empty()) {
+        CCInputScript script;
+        if (!script.loadFile(options.scriptPath, &why)) {
+            if (error) *error = "the script " + why;
+            return false;
+        }
+    }
+    if (!options.capturePath.empty() && !ccCanCreateFile(options.capturePath, &why)) {
+        if (error) *error = "the capture " + options.capturePath + " cannot be written: " + why;
+        return false;
+    }
+    return true;
 }
 
 bool ccPrepareHostFolders(CCHostOptions& options, std::string* error)

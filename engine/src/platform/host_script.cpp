@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "CCFileUtils.h"
 #include "CCHost.h"
 #include "CCIMEDelegate.h"
+#include "cli/numbers.h"
 
 namespace cocos2d {
 
@@ -117,12 +119,15 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
     int lineNo = 0;
     std::istringstream in(source);
     std::string raw;
+    // Messages quote the script: control characters escaped, a long line cut.
     auto fail = [&](const std::string& message) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + message;
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + cli::excerpt(message, 160);
         return false;
     };
     while (std::getline(in, raw)) {
         ++lineNo;
+        // A UTF-8 byte-order mark before the first line, and CRLF line ends, as editors write them.
+        if (lineNo == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = stripComment(raw);
         Cursor c{line};
@@ -233,9 +238,10 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
 bool CCInputScript::loadFile(const std::string& path, std::string* error)
 {
     std::string contents;
+    errno = 0;
     if (!CCFileUtils::getFileContents(path, contents)) {
         m_commands.clear();
-        if (error) *error = "cannot read " + path;
+        if (error) *error = path + " cannot be read" + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
         return false;
     }
     if (!parse(contents, error)) {

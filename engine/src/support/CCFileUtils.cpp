@@ -49,7 +49,7 @@ std::string defaultResourcePath()
     return exe.substr(0, slash + 1) + "Resources/";
 }
 
-std::string defaultWriteablePath()
+std::string defaultWritablePathFromEnvironment()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') {
@@ -62,7 +62,8 @@ std::string defaultWriteablePath()
     return "/tmp/kelmora/";
 }
 
-// mkdir -p with 0755.
+// mkdir -p with 0755. On failure errno is the cause of the first part that could not be
+// made: the parts after it fail only because it is missing.
 bool makeDirs(const std::string& path)
 {
     struct stat st;
@@ -70,14 +71,21 @@ bool makeDirs(const std::string& path)
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return true;
     }
+    int cause = 0;
     std::string partial;
     for (size_t i = 0; i < path.size(); ++i) {
         partial.push_back(path[i]);
         if ((path[i] == '/' && i > 0) || i + 1 == path.size()) {
-            ::mkdir(partial.c_str(), 0755);
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST && cause == 0) cause = errno;
         }
     }
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (cause != 0) errno = cause;
+    return false;
 }
 
 std::string failure(const char* what, const std::string& path, int err)
@@ -394,12 +402,17 @@ std::string CCFileUtils::getWriteablePath()
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         if (state().writeablePath.empty()) {
-            state().writeablePath = defaultWriteablePath();
+            state().writeablePath = defaultWritablePathFromEnvironment();
         }
         path = state().writeablePath;
     }
     makeDirs(path);
     return path;
+}
+
+std::string CCFileUtils::defaultWriteablePath()
+{
+    return defaultWritablePathFromEnvironment();
 }
 
 void CCFileUtils::purgeFileUtils()

@@ -484,15 +484,23 @@ bool SaveGame::loadThumbnail(unsigned char** data, unsigned long* size)
 bool SaveGame::createFolder()
 {
     CCAssert(storage_path.empty() == false, "storage_path.empty() == false");
+    // errno tells the cause of the first part that could not be made, not of the parts after it.
+    int cause = 0;
     for (std::string::size_type pos = storage_path.find('/'); pos != std::string::npos;
          pos = storage_path.find('/', pos + 1)) {
         const std::string part = storage_path.substr(0, pos);
         if (part.empty() || part == "/" || part == "~") {
             continue;
         }
-        ::mkdir(part.c_str(), kFolderMode);
+        if (::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST && cause == 0) {
+            cause = errno;
+        }
     }
-    return isFolder(storage_path);
+    const bool made = isFolder(storage_path);
+    if (!made && cause != 0) {
+        errno = cause;
+    }
+    return made;
 }
 
 bool SaveGame::deleteFiles()

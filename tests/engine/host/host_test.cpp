@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CCHost.h"
+#include "as_nobody.h"
 #include "cocos2d.h"
 #include "engine_test_support.h"
 
@@ -137,6 +138,75 @@ TEST(HostOptions, FoldersAreCheckedBeforeARun)
     // A relative bundle too: the texture cache would resolve its paths against it twice.
     EXPECT_EQ(dir.path() + "/bundle", o.resourcePath);
     EXPECT_EQ(dir.path() + "/rel", resolved);
+}
+
+// A writable folder under one the user may not write names that cause, not the missing
+// parts after it. As root, permission bits stop nothing: the check then runs in a child
+// that has become the user nobody.
+TEST(HostOptions, AFolderThatMayNotBeWrittenIsNamedAsSuch)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir(dir.file("locked").c_str(), 0555));
+    ASSERT_EQ(0, ::mkdir(dir.file("locked/kelmora").c_str(), 0555));
+    struct Case {
+        std::string data;
+        const char* message;
+    } const cases[] = {
+        {dir.file("locked/kelmora/deep/data"), " cannot be created: Permission denied"},
+        {dir.file("locked/data"), " cannot be created: Permission denied"},
+        {dir.file("locked/kelmora"), " is not writable: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const testsupport::AsNobody outcome = testsupport::checkAsNobody([&c] {
+            CCHostOptions o;
+            o.writablePath = c.data;
+            std::string error;
+            const bool refused = !ccPrepareHostFolders(o, &error);
+            if (error != "the data folder " + c.data + c.message) std::fprintf(stderr, "%s\n", error.c_str());
+            return refused && error == "the data folder " + c.data + c.message;
+        });
+        if (outcome == testsupport::AsNobody::NoOtherUser) GTEST_SKIP() << "root, and no other user to become";
+        EXPECT_EQ(testsupport::AsNobody::Passed, outcome) << "the message differs";
+    }
+}
+
+// The files of a run are checked before it: a script that cannot be read or understood, and
+// a capture whose place takes no file, fail with one message naming the cause.
+TEST(HostOptions, FilesAreCheckedBeforeARun)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.write("file", "x");
+    const std::string good = dir.write("good.txt", "@5\ntap 1 1\nquit\n");
+    const std::string bad = dir.write("bad.txt", "@5\nfly 1 1\n");
+    struct Case {
+        std::string script;
+        std::string capture;
+        std::string message;  // empty: accepted
+    } const cases[] = {
+        {good, dir.file("out.png"), ""},
+        {"", "out.png", ""},
+        {dir.file("none.txt"), "", "the script " + dir.file("none.txt") + " cannot be read: No such file or directory"},
+        {dir.path(), "", "the script " + dir.path() + " cannot be read: Is a directory"},
+        {bad, "", "the script " + bad + ": line 2: unknown command 'fly'"},
+        {"", dir.file("none/out.png"),
+         "the capture " + dir.file("none/out.png") + " cannot be written: no folder " + dir.file("none") +
+             " (No such file or directory)"},
+        {"", file + "/out.png", "the capture " + file + "/out.png cannot be written: " + file + " is no folder"},
+        {"", dir.path(), "the capture " + dir.path() + " cannot be written: " + dir.path() + " is a folder"},
+        {"", dir.path() + "/",
+         "the capture " + dir.path() + "/ cannot be written: no file name in \"" + dir.path() + "/\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + " " + c.capture);
+        CCHostOptions o;
+        o.scriptPath = c.script;
+        o.capturePath = c.capture;
+        std::string error;
+        EXPECT_EQ(c.message.empty(), ccCheckHostFiles(o, &error));
+        EXPECT_EQ(c.message, error);
+    }
 }
 
 // ---- input scripts
@@ -300,8 +370,31 @@ TEST(InputScript, ErrorsNameTheLine)
     }
     CCInputScript s;
     std::string error;
+    // The cause is named: a missing file, a folder.
     EXPECT_FALSE(s.loadFile("/nonexistent/script.txt", &error));
-    EXPECT_NE(std::string::npos, error.find("cannot read"));
+    EXPECT_EQ("/nonexistent/script.txt cannot be read: No such file or directory", error);
+    testsupport::TempDir dir;
+    EXPECT_FALSE(s.loadFile(dir.path(), &error));
+    EXPECT_EQ(dir.path() + " cannot be read: Is a directory", error);
+    // A message quotes the script with its control characters escaped and a long word cut.
+    EXPECT_FALSE(s.parse(std::string("t\0ap 1 1\n", 10), &error));
+    EXPECT_EQ("line 1: unknown command 't\\x00ap'", error);
+    EXPECT_FALSE(s.parse("quit " + std::string(1 << 20, 'x') + "\n", &error));
+    EXPECT_GT(200u, error.size()) << error.substr(0, 300);
+    EXPECT_NE(std::string::npos, error.find("... (1048589 bytes)")) << error.substr(0, 300);
+}
+
+// A script as editors save it: a UTF-8 byte-order mark before its first line, CRLF line ends.
+TEST(InputScript, AByteOrderMarkAndCrlfAreRead)
+{
+    CCInputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("\xEF\xBB\xBF@10\r\ntap 1 2\r\nquit\r\n", &error)) << error;
+    ASSERT_EQ(2u, s.commands().size());
+    EXPECT_EQ(10, s.commands()[0].frame);
+    EXPECT_EQ(kCCScriptQuit, s.commands()[1].op);
+    // Only before the first line: elsewhere the mark is no command.
+    EXPECT_FALSE(s.parse("tap 1 2\n\xEF\xBB\xBFquit\n", &error));
 }
 
 // ---- headless runs in this process

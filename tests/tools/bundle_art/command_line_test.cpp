@@ -65,13 +65,48 @@ TEST(MakeBundleArtCommandLine, BadValuesAreUsageErrorsThatWriteNothing)
         const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + c.args);
         EXPECT_EQ(2, run.status);
         EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
-        EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
     }
     // A theme the manifest names draws its preview, even of a manifest without tiles.
     for (const char* theme : {"summer", "winter"}) {
         const testsupport::ToolRun run =
             testsupport::runToolIn(dir, tool + "'" + small + "' --preview p.png --theme " + theme);
         EXPECT_EQ(0, run.status) << run.err;
-        EXPECT_EQ(std::vector<std::string>{"p.png"}, testsupport::filesBelow(dir.file("cwd")));
+        EXPECT_EQ(std::vector<std::string>{"p.png"}, testsupport::leftBehind(dir));
     }
+}
+
+// The inputs are checked before anything is drawn: a missing animations folder, or a script
+// naming a frame the manifest lacks, stops the run with one message and no bundle written.
+TEST(MakeBundleArtCommandLine, TheInputsAreCheckedBeforeTheDrawing)
+{
+    testsupport::TempDir dir;
+    const std::string small = dir.write("small.manifest",
+                                        "themes summer winter\nsheet hud images/hud/hud\n"
+                                        "frames hud a icon\n");
+    dir.write("animations/good.animation", "[idle]\nframe: a.png\n");
+    dir.write("bad/bad.animation", "[idle]\nframe: nosuch\n");
+    const std::string tool = std::string("'") + MAKE_BUNDLE_ART + "' --manifest '" + small + "' --out out ";
+    struct Case {
+        std::string args;
+        std::string message;
+    } const cases[] = {
+        {"--animations '" + dir.file("missing") + "'",
+         "make-bundle-art: cannot read the animations folder " + dir.file("missing") + ": No such file or directory"},
+        {"--animations '" + dir.file("bad") + "'", "make-bundle-art: bad.animation: "},
+        {"--contact sheets --font '" + dir.file("none.ttf") + "'",
+         "make-bundle-art: cannot read the font " + dir.file("none.ttf")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + c.args);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(0u, run.err.find(c.message)) << run.err;
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::leftBehind(dir));
+    }
+    // Good scripts go into the bundle with the art.
+    const testsupport::ToolRun run =
+        testsupport::runToolIn(dir, tool + "--animations '" + dir.file("animations") + "'");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("[idle]\nframe: a.png\n", testsupport::readFile(dir.file("cwd/out/animations/good.animation")));
 }

@@ -210,10 +210,13 @@ TEST(CommunityServerProgram, BadOptionsAndFilesEndWithAMessage)
         {{"--tls", "only-a-cert.pem"}, 2, "--tls"},
         {{"--frobnicate"}, 2, "unknown option"},
         // An empty value would stand for the default.
-        {{"--db", ""}, 2, "--db takes a file"},
-        {{"--data", ""}, 2, "--data takes a folder"},
-        {{"--seed", ""}, 2, "--seed takes a file"},
-        {{"--log", ""}, 2, "--log takes a file"},
+        {{"--db", ""}, 2, "--db needs a value"},
+        {{"--data", ""}, 2, "--data needs a value"},
+        {{"--seed", ""}, 2, "--seed needs a value"},
+        {{"--log", ""}, 2, "--log needs a value"},
+        // A folder read as a seed gave no text: the server started with an empty seed.
+        {{"--seed", dir.path()}, 1, "is a folder, not a seed file"},
+        {{"--seed", dir.file("none.seed")}, 1, "none.seed: cannot read"},
         {{"--db", dir.file("missing/folder/x.db")}, 1, "cannot open"},
         {{"--seed", badSeed}, 1, "line 2: unknown record"},
         {{"--tls", dir.file("none.pem"), dir.file("none.key")}, 1, "certificate"},

@@ -174,6 +174,83 @@ TEST_F(RunTownFaultsTest, EmptyValuesAndABundleThatIsNoFolderAreRefused)
     EXPECT_NE(std::string::npos,
               testsupport::readFile(data.file("err.txt")).find("run-town: the bundle " + file + " is no folder"))
         << testsupport::readFile(data.file("err.txt"));
+    // An empty folder is no bundle of the game, rather than one without that scenario.
+    std::filesystem::create_directories(elsewhere.file("empty"));
+    const runtowntest::TownRun empty = runtowntest::runTown(elsewhere.file("empty"), data, "--scenario valley.tmm");
+    EXPECT_EQ(1, empty.status);
+    EXPECT_EQ(
+        "run-town: the bundle " + elsewhere.file("empty") + " is no bundle of the game (it lacks maps/maps.csv)\n",
+        empty.err);
+    // A data folder that cannot be made names the cause.
+    const int under = runPlain("--bundle '" + bundle.path() + "' --scenario valley.tmm --data '" + file + "/data'",
+                               data.file("out.txt"), data.file("err.txt"));
+    EXPECT_EQ(1, under);
+    EXPECT_NE(std::string::npos, testsupport::readFile(data.file("err.txt"))
+                                     .find("run-town: cannot use the data folder " + file + "/data: Not a directory"))
+        << testsupport::readFile(data.file("err.txt"));
+}
+
+// A bad command line is a usage error (status 2) that says what is wrong: an unknown option
+// is named as such also in the last place, and a number outside its range is refused, never
+// wrapped or cut into it.
+TEST_F(RunTownFaultsTest, UsageErrorsSayWhatIsWrong)
+{
+    struct Case {
+        const char* args;
+        const char* message;
+    } const cases[] = {
+        {"--scenario valley.tmm --bogus", "run-town: unknown option --bogus\n"},
+        {"--bogus --scenario valley.tmm", "run-town: unknown option --bogus\n"},
+        {"--slot 12", "run-town: bad value \"12\" for --slot: expected a whole number from 0 to 11\n"},
+        {"--scenario valley.tmm --seed 1e30",
+         "run-town: bad value \"1e30\" for --seed: expected a whole number from 0 to 4294967295\n"},
+        {"--scenario valley.tmm --seed 1.5",
+         "run-town: bad value \"1.5\" for --seed: expected a whole number from 0 to 4294967295\n"},
+        {"--scenario valley.tmm --seed 4294967296",
+         "run-town: bad value \"4294967296\" for --seed: expected a whole number from 0 to 4294967295\n"},
+        {"--scenario valley.tmm --save-time 1.5",
+         "run-town: bad value \"1.5\" for --save-time: expected a whole number from 0 to 4294967295\n"},
+        {"--scenario valley.tmm --dt 0",
+         "run-town: bad value \"0\" for --dt: expected a number above 0 and at most 1\n"},
+        {"--scenario valley.tmm --slot 1", "run-town: give exactly one of --scenario, --slot and --autosave\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const runtowntest::TownRun r = runTown(c.args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(0u, r.err.find(std::string(c.message) + "usage: run-town")) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+}
+
+// Command files as editors write them: a UTF-8 byte-order mark before the first line and CRLF
+// line ends are read; messages quote a line's words with control characters escaped (a NUL
+// ended the message) and a long word cut (a word of a megabyte was echoed whole).
+TEST_F(RunTownFaultsTest, CommandFilesAsEditorsWriteThemAndMessagesThatQuoteThem)
+{
+    const runtowntest::TownRun marked =
+        runTown("--scenario valley.tmm --seconds 1 " + commands("\xEF\xBB\xBF"
+                                                                "0 tax 0.5\r\n1 summary\r\n"));
+    ASSERT_EQ(0, marked.status) << marked.err;
+    EXPECT_NE(std::string::npos, marked.out.find("0.0 tax 0.5: done\n")) << marked.out;
+    EXPECT_NE(std::string::npos, marked.out.find("== summary at 1.0 s\n")) << marked.out;
+
+    struct Case {
+        std::string line;
+        std::string message;
+    } const cases[] = {
+        {std::string("0 place building_f\0arm 1 1", 27), "place: no building class \"building_f\\x00arm\""},
+        {"0 \x1b[2Jplace", "unknown command \"\\x1b[2Jplace\""},
+        {"0 place " + std::string(1 << 20, 'A') + " 1 1",
+         "place: no building class \"" + std::string(174, 'A') + "... (1048603 bytes)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string file = bundle.write("c.txt", "0 summary\n" + c.line + "\n");
+        const runtowntest::TownRun r = runTown("--scenario valley.tmm --seconds 1 --commands '" + file + "'");
+        EXPECT_EQ(2, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(file + ":2: " + c.message + "\n")) << r.err.substr(0, 1000);
+    }
 }
 
 TEST_F(RunTownFaultsTest, AProfileThatCannotBeWrittenFailsTheRun)

@@ -987,12 +987,30 @@ void HudLayer::onQuitUnsaved(int)
     CCDirector::sharedDirector()->end();
 }
 
+void HudLayer::profileSaveOutcome(bool written)
+{
+    if (written) {
+        profileFailureTold = false;
+        return;
+    }
+    if (profileFailureTold) {
+        return;
+    }
+    profileFailureTold = true;
+    showSaveNotice("T_GAME_PROFILE_SAVE_FAILED");
+}
+
 void HudLayer::showSaveFailed()
+{
+    showSaveNotice("T_GAME_SAVE_FAILED");
+}
+
+void HudLayer::showSaveNotice(const char* textKey)
 {
     if (stillShows(saveFailedNotice)) {
         return;
     }
-    Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
+    Question* question = Question::createWithText(textKey);
     if (!question) {
         return;
     }

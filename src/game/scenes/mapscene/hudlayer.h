@@ -177,6 +177,10 @@ public:
     // Tells the player that a save failed and the last savegame was kept (once while the
     // notice is open).
     void showSaveFailed();
+    // After a save of the town, whether the player's profile was written with it: the first
+    // failure after a written profile is told in a notice, unless the scenario's end screen
+    // already says so.
+    void profileSaveOutcome(bool written);
     // Saves, ends the map session and ends the director: the host stops with status 0.
     void quitGame();
     // Hands the play time not yet counted to the achievements.
@@ -211,6 +215,8 @@ public:
     void onQuestScreenClosed();
     // Shows the question and keeps it (retained) in `kept`, in place of the one kept before.
     void showKept(cocos2d::CCNode*& kept, Question* question);
+    // The notice of a failed save with this text, one at a time.
+    void showSaveNotice(const char* textKey);
 
     // ---- status displays (hudlayer_status.cpp) ----
     void updateFastForwardLabel();
@@ -350,6 +356,8 @@ private:
     cocos2d::CCSprite* saveIcon = nullptr;
     // The notice of a failed save while it may still show (retained).
     cocos2d::CCNode* saveFailedNotice = nullptr;
+    // The player knows that the profile is not written (a notice, the end screen).
+    bool profileFailureTold = false;
     // The question whether to quit unsaved (retained).
     cocos2d::CCNode* quitQuestion = nullptr;
     std::vector<cocos2d::CCNode*> temporaryNodes;

@@ -571,6 +571,8 @@ void HudLayer::onScenarioFinished()
     stopFastForward();
     requestAutosave();
     ScenarioFinishedHintScreen::queueOn(this, makeLink());
+    // The end screen says so when the profile did not take the finished scenario.
+    profileFailureTold = profileFailureTold || UserProfile::getInstance()->lastSaveFailed();
 }
 
 }  // namespace mapscene

@@ -277,7 +277,7 @@ void MapScene::returnToMenu()
 
 bool MapScene::saveCurrentGame(bool tellFailure)
 {
-    UserProfile::getInstance()->save();
+    const bool profileSaved = UserProfile::getInstance()->save();
     int type = game->getSaveGameType();
     int slot = game->getSaveGameSlot();
     if (slot < 0 || (type != SaveGameType_Autosave && type != SaveGameType_Slot)) {
@@ -297,8 +297,12 @@ bool MapScene::saveCurrentGame(bool tellFailure)
         }
     }
     const bool saved = save(type, slot);
-    if (!saved && tellFailure && hud) {
-        hud->showSaveFailed();
+    if (tellFailure && hud) {
+        if (!saved) {
+            hud->showSaveFailed();
+        } else {
+            hud->profileSaveOutcome(profileSaved);
+        }
     }
     return saved;
 }

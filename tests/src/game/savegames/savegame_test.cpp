@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "game/open_game.h"
 #include "game/savegames/datachunk.h"
 #include "savegame_test_support.h"
@@ -387,6 +390,23 @@ TEST_F(SaveGameTest, UnwritableFolderFailsAndKeepsCorruptFlag)
     ASSERT_EQ(0, ::unlink((world.dir.path() + "/savegames/save09").c_str()));
     EXPECT_TRUE(s->save());
     EXPECT_FALSE(s->isCorrupt());
+}
+
+// A savegame folder that may not be made leaves the cause in errno (the log line names it):
+// EACCES of the folder refused, not ENOENT of the missing folder after it. As root permission
+// bits stop nothing: the check then runs in a child that has become the user nobody.
+TEST_F(SaveGameTest, AFolderThatMayNotBeMadeLeavesItsCause)
+{
+    ASSERT_EQ(0, ::chmod(world.dir.path().c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((world.dir.path() + "/savegames").c_str(), 0555));
+    std::unique_ptr<SaveGame> s(new SaveGame());
+    s->setSlot(SaveGameType_Slot, 3);
+    const testsupport::AsNobody outcome = testsupport::checkAsNobody([&s] {
+        errno = 0;
+        return !s->createFolder() && errno == EACCES;
+    });
+    if (outcome == testsupport::AsNobody::NoOtherUser) GTEST_SKIP() << "root, and no other user to become";
+    EXPECT_EQ(testsupport::AsNobody::Passed, outcome) << "another cause, or the folder was made";
 }
 
 TEST_F(SaveGameTest, SaveWithoutTreesFails)
