@@ -294,6 +294,10 @@ public:
     std::vector<Notification*> const& getNotifications() const { return notifications; }
     Notification* getCurrentNotification() const { return currentNotification; }
     std::vector<cocos2d::CCNode*> const& getTemporaryNodes() const { return temporaryNodes; }
+    // The room a help line may take at the top of the screen, centred: below the row of
+    // notification bubbles (and the banner) and clear of the counters on the right. The
+    // rectangle's origin is its left end at the room's top; its height is 0.
+    cocos2d::CCRect getTopHintRoom() const;
 
 private:
     void buildButtonBar();

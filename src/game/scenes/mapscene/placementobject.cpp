@@ -66,13 +66,10 @@ CCNode* PlacementObject::controls()
     return controlsNode;
 }
 
-void PlacementObject::keepControlsOnScreen()
+bool PlacementObject::controlsBoxOnScreen(CCRect& box)
 {
-    if (!controlsNode || !controlsNode->getParent()) return;
-    controlsNode->setPosition(controlsOffset());
-    // The visible controls' box on the screen.
+    if (!controlsNode || !controlsNode->getParent() || !getIsVisible()) return false;
     bool any = false;
-    CCRect box;
     CCArray* children = controlsNode->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i) {
         auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
@@ -99,7 +96,16 @@ void PlacementObject::keepControlsOnScreen()
         box = any ? util::rectUnion(box, world) : world;
         any = true;
     }
-    if (!any) return;
+    return any;
+}
+
+void PlacementObject::keepControlsOnScreen()
+{
+    if (!controlsNode || !controlsNode->getParent()) return;
+    controlsNode->setPosition(controlsOffset());
+    // The visible controls' box on the screen.
+    CCRect box;
+    if (!controlsBoxOnScreen(box)) return;
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
     const float margin = 4.0f;
     auto shift = [margin](float low, float high, float limit) {
