@@ -3,8 +3,8 @@
 // on the phone the economy book's pages, the quest book and the community panel's tag while a
 // book is open; on the tablet the main menu's more-games button and the share sheet's names;
 // a savegame whose name is a text key, shown and saved by its town's name; the new quest's
-// bubble in every bundled language; and the street tool's help line, clear of the street's
-// buttons and price on both screens, with a tick that lays the street at the first tap.
+// bubble in every bundled language; a savegame without its picture; and the street tool's help line, clear of the
+// street's buttons and price on both screens, with a tick that lays the street at the first tap.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -320,6 +320,28 @@ TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
     e2e::expectClean(played);
     EXPECT_EQ(descriptorName(), "Ashford");
     EXPECT_TRUE(e2e::hasLine(e2e::savedTown(data, scratch.path()), "town Ashford"));
+}
+
+// A savegame without a thumbnail (the town runner writes none) shows a placeholder picture in
+// the savegame book, a framed landscape, where an empty square of parchment stood.
+TEST(Screens, ASavegameWithoutItsPictureShowsAPlaceholderPicture)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("screens-savegame-placeholder");
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult made = e2e::townRunnerSaves("sandbox_coast.tmm", 2, "1 save 0\n", data, scratch.path());
+    ASSERT_EQ(0, made.exitCode) << made.output;
+    ASSERT_FALSE(std::filesystem::exists(data + "/savegames/save00/thumbnail.jpg"));
+    const std::vector<Step> steps = {{3.0, e2e::tap(e2e::kContinue), ""}, {5.0, "quit", "book"}};
+    const e2e::GameRun run =
+        e2e::play(headless("phone", ""), steps, artefacts, data, scratch.path(), "run", "2024-03-05 09:30", 5);
+    e2e::expectClean(run);
+    // Inside the first banner, where a thumbnail would stand: the picture's sky and hills.
+    const std::string book = run.picture("book");
+    auto sky = [](int r, int g, int b) { return b > 220 && b > r + 20 && g > r; };
+    auto hill = [](int r, int g, int b) { return g > r + 30 && g > b + 50; };
+    EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, sky), 0.15) << "a sky";
+    EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, hill), 0.05) << "hills";
 }
 
 // The new quest's bubble over the map in every bundled language: the whole line, not a cut one
