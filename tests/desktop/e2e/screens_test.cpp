@@ -323,7 +323,8 @@ TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
 }
 
 // A savegame without a thumbnail (the town runner writes none) shows a placeholder picture in
-// the savegame book, a framed landscape, where an empty square of parchment stood.
+// the savegame book, a framed landscape, where an empty square of parchment stood; the banner
+// ends in its rolled-up scroll, where an empty square frame stood.
 TEST(Screens, ASavegameWithoutItsPictureShowsAPlaceholderPicture)
 {
     testsupport::TempDir scratch;
@@ -342,6 +343,22 @@ TEST(Screens, ASavegameWithoutItsPictureShowsAPlaceholderPicture)
     auto hill = [](int r, int g, int b) { return g > r + 30 && g > b + 50; };
     EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, sky), 0.15) << "a sky";
     EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, hill), 0.05) << "hills";
+    // The banner's right end is its scroll rolled up, shaded like a roll from its lit left side
+    // to its right, not an empty square of one colour.
+    Picture p(book);
+    ASSERT_TRUE(p.ok);
+    auto brightness = [&](int x0, int x1) {
+        long sum = 0, n = 0;
+        for (int y = 68; y < 84; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* c = p.at(x, y);
+                sum += c[0] + c[1] + c[2];
+                ++n;
+            }
+        }
+        return n ? sum / n : 0;
+    };
+    EXPECT_GT(brightness(210, 215) - brightness(222, 227), 60) << "the roll's shading";
 }
 
 // The new quest's bubble over the map in every bundled language: the whole line, not a cut one
