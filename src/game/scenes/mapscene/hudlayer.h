@@ -5,6 +5,8 @@
 // It pauses the map while a screen wants it alone, saves the game every 480 s of play and
 // offers screenshots, the deconstruction controls and the town-naming popup. Main thread only.
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ class BuildingClass;
 }  // namespace map
 
 namespace scenes {
+class HintScreen;
 class Notification;
 class Question;
 struct MapSceneLink;
@@ -314,8 +317,9 @@ private:
     void fadeOut(cocos2d::CCNode* node, float t);
     void fadeIn(cocos2d::CCNode* node, float t);
     bool anyQuestNeedsAttention() const;
-    void openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
-                       std::string const& avatar);
+    // Queues the hint screen of a quest's text; returns it (null when it cannot be made).
+    HintScreen* openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
+                              std::string const& avatar);
     // The start hint of a quest, once per quest run: from its start, or from its success or
     // failure when that came within its start, before the start was told.
     void announceQuestStart(QuestTracker* tracker);
@@ -372,6 +376,9 @@ private:
     util::MenuItemSpriteExt* pQuestsItem = nullptr;
     // Running quests whose start the HUD has announced (or found running when it came).
     std::set<QuestTracker const*> questsAnnounced;
+    // Quests whose start hint waits in the queue: set when the quest's reward is collected
+    // before the hint came up, which then no longer shows.
+    std::map<QuestTracker const*, std::shared_ptr<bool>> startHintsWaiting;
     util::MenuItemSpriteExt* warningItem = nullptr;
     cocos2d::CCSprite* notificationIcon = nullptr;
     std::string notificationIconName;
