@@ -447,7 +447,8 @@ bool counterParchment(int r, int g, int b)
 }
 
 // The street's buttons and price stand clear of the help line, which shows whole and clear of
-// the counters at the top right; returns the tick's middle in design units.
+// the counters at the top right; returns a spot on the tick's wooden button, beside the
+// symbol, in design units.
 std::pair<int, int> expectHelpLineClear(const std::string& png, const StreetCase& c)
 {
     Picture p(png);
@@ -479,8 +480,11 @@ std::pair<int, int> expectHelpLineClear(const std::string& png, const StreetCase
     // The counters' parchment at the top right.
     const PixelBox counters = boxOf(p, w / 2, 0, w, h / 3, counterParchment);
     EXPECT_FALSE(counters.meets(line, 0)) << png << ": the line runs into the counters";
-    return {static_cast<int>((tick.left + tick.right) / 2 / c.scale),
-            static_cast<int>(320 - (tick.top + tick.bottom) / 2 / c.scale)};
+    // The tick's wooden button: the wood right of the cost plate, around the tick. Its lower
+    // right corner, on the wood beside the symbol, is where a thumb lands.
+    const PixelBox okWood = boxOf(p, std::max(0, tick.left - static_cast<int>(8 * c.scale)), 0, w, h, buttonWood);
+    return {static_cast<int>((okWood.right - 5 * c.scale) / c.scale),
+            static_cast<int>(320 - (okWood.bottom - 4 * c.scale) / c.scale)};
 }
 
 }  // namespace
@@ -488,7 +492,7 @@ std::pair<int, int> expectHelpLineClear(const std::string& png, const StreetCase
 // The street tool's help line on the phone and the tablet: it never covers the buttons or the
 // price of the street, whether the ends stand where the tool suggests them or one is dragged down
 // next to the bottom edge (the line then stands at the top, clear of the counters); one tap on
-// the tick lays the street.
+// the tick's button, also on its wood beside the tick, lays the street.
 TEST(Screens, TheStreetHelpLineStandsClearOfTheButtonsAndTheTickTakesTheFirstTap)
 {
     const StreetCase cases[] = {
@@ -507,7 +511,8 @@ TEST(Screens, TheStreetHelpLineStandsClearOfTheButtonsAndTheTickTakesTheFirstTap
         expectHelpLineClear(seen.picture("suggested"), c);
         const std::pair<int, int> tick = expectHelpLineClear(seen.picture("low"), c);
 
-        // The same again, the tick tapped once: the street is laid.
+        // The same again, the tick's button tapped once on its wood beside the symbol: the street
+        // is laid.
         const std::string record = scratch.file("actions.txt");
         std::vector<Step> lay = streetSteps(c);
         lay.push_back({18.0, "tap " + std::to_string(tick.first) + " " + std::to_string(tick.second), ""});
