@@ -210,29 +210,43 @@ float CCScrollLayer::fitSizes()
 void CCScrollLayer::addScrollbar()
 {
     CCSize const size = getContentSize();
+    // The bar runs between the insets.
+    float const low = barInsetBottom;
+    float const high = size.height - barInsetTop;
     CCSprite* top = spriteOf("scrollbar_top.png");
     top->setAnchorPoint(CCPoint(1, 1));
-    top->setPosition(CCPoint(size.width, size.height));
+    top->setPosition(CCPoint(size.width, high));
     addChild(top, 2, kScrollbarTopTag);
 
     CCSprite* mid = spriteOf("scrollbar_mid.png");
     mid->setAnchorPoint(CCPoint(1, 0.5f));
-    mid->setPosition(CCPoint(size.width, size.height / 2));
+    mid->setPosition(CCPoint(size.width, (low + high) / 2));
     float const midHeight = mid->getContentSize().height;
     if (midHeight > 0) {
-        mid->setScaleY((size.height - 1.5f * top->getContentSize().height) / midHeight);
+        mid->setScaleY(std::max(0.0f, high - low - 1.5f * top->getContentSize().height) / midHeight);
     }
     addChild(mid, 1, kScrollbarMidTag);
 
     CCSprite* bottom = spriteOf("scrollbar_bottom.png");
     bottom->setAnchorPoint(CCPoint(1, 0));
-    bottom->setPosition(CCPoint(size.width, 0));
+    bottom->setPosition(CCPoint(size.width, low));
     addChild(bottom, 2, kScrollbarBottomTag);
 
     thumb = spriteOf("scrollbar_button.png");
     thumb->setAnchorPoint(CCPoint(1, 0.5f));
-    thumb->setPosition(CCPoint(size.width, size.height - thumb->getContentSize().height / 2));
+    thumb->setPosition(CCPoint(size.width, high - thumb->getContentSize().height / 2));
     addChild(thumb, 3, kScrollbarThumbTag);
+}
+
+void CCScrollLayer::setScrollbarInsets(float top, float bottom)
+{
+    barInsetTop = std::max(0.0f, top);
+    barInsetBottom = std::max(0.0f, bottom);
+    if (thumb) {
+        removeScrollbar();
+        addScrollbar();
+        if (container) placeThumb(container->getPosition().y);
+    }
 }
 
 void CCScrollLayer::removeScrollbar()
@@ -481,7 +495,9 @@ void CCScrollLayer::placeThumb(float containerY)
     if (thumb && size.height < contentHeight) {
         float const th = thumb->getContentSize().height;
         float const range = (size.height - contentHeight) / 100;
-        thumb->setPosition(CCPoint(thumb->getPosition().x, (containerY / range) * (size.height - th) / 100 + th / 2));
+        float const span = size.height - barInsetTop - barInsetBottom;
+        thumb->setPosition(
+            CCPoint(thumb->getPosition().x, barInsetBottom + (containerY / range) * (span - th) / 100 + th / 2));
     }
 }
 

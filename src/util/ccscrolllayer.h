@@ -59,6 +59,8 @@ public:
     cocos2d::CCNode* getContainer() const { return container; }
     cocos2d::CCSize getContentExtent() const { return cocos2d::CCSize(contentWidth, contentHeight); }
     cocos2d::CCSprite* getThumb() const { return thumb; }
+    // The scrollbar keeps this far from the view's top and bottom (a frame's corners there).
+    void setScrollbarInsets(float top, float bottom);
     cocos2d::CCPoint getVelocity() const { return cocos2d::CCPoint(motionX.velocity(), motionY.velocity()); }
     bool isTouching() const { return touching; }
     bool isClaimed() const { return claimed; }
@@ -140,6 +142,8 @@ private:
     bool claiming = false;
     float dragStart = 0;
     cocos2d::CCSprite* thumb = nullptr;
+    float barInsetTop = 0;
+    float barInsetBottom = 0;
     std::vector<int> slideCounts;
     std::vector<float> slideDistances;
     cocos2d::CCSize lastRemovedSize;

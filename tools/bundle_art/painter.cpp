@@ -1269,6 +1269,18 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         if (g.empty()) g = glyphForName(f.base);
         if (g == "none") g.clear();  // a blank face, whatever the name suggests
         if (!g.empty()) glyph(c, g, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.55f, ink, seedOf(f.name));
+    } else if (shape == "scrollend") {
+        // The rolled-up end of a scroll: a cylinder standing across the frame, lit from the
+        // left, with the rims of the rolled paper at its top and bottom.
+        const float r = std::min(fw, fh) * 0.3f;
+        roundedRect(c, 1, 1, fw - 1, fh - 1, r, shade(col, 0.55f));
+        roundedRect(c, 2, 2, fw - 2, fh - 2, r - 1, [&](float x, float) {
+            const float t = std::clamp((x - 2) / std::max(1.f, fw - 4), 0.f, 1.f);
+            return shade(col, 1.12f - 0.4f * t * t);
+        });
+        roundedRect(c, 0.22f * fw, 3, 0.36f * fw, fh - 3, 0.07f * fw, shade(col, 1.22f));
+        c.line(Pt{3, 4.5f}, Pt{fw - 3, 4.5f}, 1, shade(col, 0.72f));
+        c.line(Pt{3, fh - 4.5f}, Pt{fw - 3, fh - 4.5f}, 1, shade(col, 0.72f));
     } else if (shape == "pricetag") {
         // A price tag in the lower right corner with its good on it (glyph=), the rest clear:
         // laid over a button, it says that pressing it costs.

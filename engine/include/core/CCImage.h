@@ -97,6 +97,12 @@ public:
     bool initWithString(const char* text, int width, int height, ETextAlign alignMask, const char* fontName,
                         int fontSize, int outlineWidth);
 
+    // The size in pixels of the image initWithString makes of the same text, also for a text
+    // whose image would be larger than kMaxDimension (a long line measured before it is cut):
+    // false for null text, no usable font or an empty size.
+    static bool measureString(const char* text, int width, int height, const char* fontName, int fontSize,
+                              int outlineWidth, long& outWidth, long& outHeight);
+
     unsigned char* getData() { return m_data.empty() ? nullptr : m_data.data(); }
     const unsigned char* getData() const { return m_data.empty() ? nullptr : m_data.data(); }
     int getDataLen() const { return static_cast<int>(m_data.size()); }

@@ -10,10 +10,11 @@ bool CCImage::initWithString(const char* text, int width, int height, ETextAlign
     return initWithString(text, width, height, alignMask, fontName, fontSize, 0);
 }
 
-bool CCImage::initWithString(const char* text, int width, int height, ETextAlign alignMask, const char* fontName,
-                             int fontSize, int outlineWidth)
+namespace {
+
+text::TextRequest textRequest(const char* text, int width, int height, CCImage::ETextAlign alignMask,
+                              const char* fontName, int fontSize, int outlineWidth)
 {
-    if (!text) return false;
     text::TextRequest request;
     request.text = text;
     request.width = width;
@@ -27,10 +28,28 @@ bool CCImage::initWithString(const char* text, int width, int height, ETextAlign
     request.fontSize = fontSize;
     request.outline = outlineWidth;
     request.contentScale = CC_CONTENT_SCALE_FACTOR();
+    return request;
+}
+
+}  // namespace
+
+bool CCImage::initWithString(const char* text, int width, int height, ETextAlign alignMask, const char* fontName,
+                             int fontSize, int outlineWidth)
+{
+    if (!text) return false;
+    const text::TextRequest request = textRequest(text, width, height, alignMask, fontName, fontSize, outlineWidth);
     text::TextBitmap bitmap;
     if (!text::renderText(request, bitmap)) return false;
     setPixels(std::move(bitmap.rgba), bitmap.width, bitmap.height, true, true);
     return true;
+}
+
+bool CCImage::measureString(const char* text, int width, int height, const char* fontName, int fontSize,
+                            int outlineWidth, long& outWidth, long& outHeight)
+{
+    if (!text) return false;
+    return text::bitmapSize(textRequest(text, width, height, kAlignCenter, fontName, fontSize, outlineWidth), outWidth,
+                            outHeight);
 }
 
 }  // namespace cocos2d

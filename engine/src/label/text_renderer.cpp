@@ -816,6 +816,16 @@ bool renderText(const TextRequest& request, TextBitmap& out)
     return true;
 }
 
+bool bitmapSize(const TextRequest& request, long& width, long& height)
+{
+    LockedLayout layout(request);
+    if (!layout.laidOut) return false;
+    const LaidOut& laid = layout.laid;
+    width = static_cast<long>(laid.cw + 2 * laid.c + laid.p);
+    height = static_cast<long>(laid.ch + 2 * laid.c + laid.p);
+    return width > 0 && height > 0;
+}
+
 bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
 {
     return caretSpotAt(request, atEnd ? std::numeric_limits<size_t>::max() : 0, out);

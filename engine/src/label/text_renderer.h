@@ -44,6 +44,10 @@ struct ResolvedFont {
 // font can be loaded or the bitmap would be empty or too large.
 bool renderText(const TextRequest& request, TextBitmap& out);
 
+// The size in pixels of the bitmap renderText makes of the request, also when that bitmap would
+// be too large to make; false when the text is null, no font can be loaded or the size is empty.
+bool bitmapSize(const TextRequest& request, long& width, long& height);
+
 // The font a name resolves to (system name, bundle file, "MarkerFelt-Wide", system font).
 bool resolveFont(const char* fontName, ResolvedFont& out);
 

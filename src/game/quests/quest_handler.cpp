@@ -1,6 +1,7 @@
 #include "game/quests/quest_handler.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "CCCommon.h"
 #include "game/game_hooks.h"
@@ -34,6 +35,25 @@ bool peekQuestId(DataChunk const* record, std::string* id)
     }
     *id = payload.substr(2, length);
     return true;
+}
+
+// Whether a tracker record was saved past waiting (running, succeeded or failed): its state, a
+// 32-bit little-endian integer, follows the quest id.
+bool savedPastWaiting(DataChunk const* record)
+{
+    std::string const payload = record->getPayload();
+    if (payload.size() < 2) {
+        return false;
+    }
+    size_t const at = 2 + (static_cast<unsigned char>(payload[0]) | (static_cast<unsigned char>(payload[1]) << 8));
+    if (payload.size() < at + 4) {
+        return false;
+    }
+    uint32_t state = 0;
+    for (int i = 3; i >= 0; --i) {
+        state = state << 8 | static_cast<unsigned char>(payload[at + static_cast<size_t>(i)]);
+    }
+    return state >= QuestState_Running && state <= QuestState_Failed;
 }
 }  // namespace
 
@@ -240,7 +260,9 @@ void QuestHandler::openTicketOnce(QuestTracker* tracker, int type)
         return;
     }
     switch (type) {
-    case TicketType_QuestNew: tickets.openTicket(new QuestNewTicket(tracker)); break;
+    case TicketType_QuestNew:
+        tickets.openTicket(new QuestNewTicket(tracker, tracker->getQuest() == m_restoringRunning));
+        break;
     case TicketType_QuestFinished: tickets.openTicket(new QuestFinishedTicket(tracker)); break;
     case TicketType_QuestPositiveTimer: tickets.openTicket(new QuestPositiveTimerTicket(tracker)); break;
     case TicketType_QuestNegativeTimer: tickets.openTicket(new QuestNegativeTimerTicket(tracker)); break;
@@ -365,10 +387,14 @@ bool QuestHandler::loadFrom(DataChunk* chunk)
             cocos2d::CCLog("quests: the saved quest %s is not in the database; skipped", id.c_str());
             continue;
         }
+        // A quest running when the game was saved is no news when it is read back: its
+        // new-quest ticket opens quietly.
+        m_restoringRunning = savedPastWaiting(child) ? quest : nullptr;
         QuestTracker* tracker = startNewQuest(quest);
         if (tracker) {
             tracker->deserialize(child);
         }
+        m_restoringRunning = nullptr;
     }
     carryOverSandboxQuests();
     return true;

@@ -85,6 +85,9 @@ private:
     // Trackers started while a per-second pass runs; the pass leaves them alone.
     std::set<QuestTracker const*> m_startedInPass;
     bool m_inPass;
+    // The quest being read back from a savegame in which it was running: it was announced
+    // then, and its new-quest ticket shows no notification again.
+    Quest const* m_restoringRunning = nullptr;
 };
 
 }  // namespace game

@@ -25,10 +25,19 @@ private:
 
 class QuestNewTicket : public QuestTicket {
 public:
-    explicit QuestNewTicket(QuestTracker* tracker) : QuestTicket(TicketType_QuestNew, tracker) {}
+    // A quiet ticket stands for a quest announced before (in the game a savegame was made of):
+    // it is open as the quest's new-quest ticket, but shows no notification again.
+    explicit QuestNewTicket(QuestTracker* tracker, bool quiet = false)
+        : QuestTicket(TicketType_QuestNew, tracker), quiet(quiet)
+    {
+    }
+    bool showsNotification() const override { return !quiet; }
     std::string getSound() const override { return "sfx_messages_alert_general"; }
     std::string getText() const override;
     std::string getTitle() const override { return getText(); }
+
+private:
+    bool quiet;
 };
 
 class QuestFinishedTicket : public QuestTicket {

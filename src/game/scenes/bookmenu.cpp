@@ -644,13 +644,30 @@ void BookMenu::onRemoved()
     runAction(CCSequence::actionOneTwo(leave, zkutil::CCActionSuicide<CCNode>::action()));
 }
 
+namespace {
+// A covered book shrinks to this scale about its middle and drops by this share of the window.
+const float kCoveredScale = 0.4f;
+const float kCoveredDrop = 0.125f;
+}  // namespace
+
 void BookMenu::onCovered()
 {
     CCSize const win = CCDirector::sharedDirector()->getWinSize();
     CCPoint const p = getRestingPosition();
     runAction(CCEaseSineOut::actionWithAction(
-        CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.2f, 0.4f),
-                              CCMoveTo::actionWithDuration(0.2f, CCPoint(p.x, p.y - 0.125f * win.height)))));
+        CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.2f, kCoveredScale),
+                              CCMoveTo::actionWithDuration(0.2f, CCPoint(p.x, p.y - kCoveredDrop * win.height)))));
+}
+
+CCRect BookMenu::getCoveredRect() const
+{
+    CCSize const win = CCDirector::sharedDirector()->getWinSize();
+    CCPoint const p = getRestingPosition();
+    CCSize const size = bookRect.size;
+    // The book scales about its middle; its position is its lower left corner.
+    CCPoint const middle(p.x + size.width / 2, p.y - kCoveredDrop * win.height + size.height / 2);
+    return CCRect(middle.x - kCoveredScale * size.width / 2, middle.y - kCoveredScale * size.height / 2,
+                  kCoveredScale * size.width, kCoveredScale * size.height);
 }
 
 void BookMenu::onUncovered()

@@ -55,6 +55,8 @@ public:
     void setOpener(UiStack* stack) { opener = stack; }
     UiStack* getOpener() const { return opener; }
     cocos2d::CCRect const& getBookRect() const { return bookRect; }
+    // Where the book stands (points of its parent) while a state covers it, shrunk and lowered.
+    cocos2d::CCRect getCoveredRect() const;
     cocos2d::CCRect const& getLeftPageRect() const { return leftPage; }
     cocos2d::CCRect const& getRightPageRect() const { return rightPage; }
     // Where the book rests while shown (its lower left corner).

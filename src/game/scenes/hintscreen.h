@@ -4,7 +4,9 @@
 // for); it slides in from the left and out to the right, and the back key acts as OK.
 // InfoScreen is an empty full-window screen its creator fills; the back key calls the
 // creator, who closes it. Both swallow every touch while open.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "game/scenes/question.h"
 #include "game/scenes/uistack.h"
@@ -38,6 +40,9 @@ public:
         setOkCallback(target, selector, value);
     }
     void showCancelButton(bool show);
+    // A hint still waiting in a queue is dropped once the check says it no longer holds.
+    void setOutdatedWhen(std::function<bool()> check) { outdated = std::move(check); }
+    bool isOutdated() const override { return outdated && outdated(); }
 
     void onOkPressed(cocos2d::CCObject* sender);
     void onCancelPressed(cocos2d::CCObject* sender);
@@ -69,6 +74,7 @@ private:
     bool showCancel = false;
     cocos2d::CCMenu* menu = nullptr;
     cocos2d::CCLabelTTF* label = nullptr;
+    std::function<bool()> outdated;
 };
 
 class InfoScreen : public ModalUiState {

@@ -201,6 +201,9 @@ bool QuestScreen::initScreen()
     }
     scrollLayer->setAnchorPoint(CCPoint(0, 0));
     scrollLayer->setPosition(CCPoint(0, 0));
+    // The bar runs on the frame's right edge between its corner knobs.
+    float const knob = 1.25f * frameSize("popup_window_ro.png").height / 2 + 1;
+    scrollLayer->setScrollbarInsets(knob, knob);
     // The last slot collected: the screen closes after its animation.
     scrollLayer->setLastItemRemovedHandler([this]() { close(); });
     addChild(scrollLayer, 10);

@@ -473,9 +473,18 @@ void ScenarioSelectionTab::showInfoScreen(Scenario* scenario)
     description->setPosition(CCPoint(w / 2, (bannerY + lineY) / 2));
     screen->addChild(description, 3);
 
-    // Centred on the window, where the book stands.
+    // Centred on the window, where the book stands; lowered where the book, shrunk behind the
+    // window, would show below it, so that the window hides it whole (on the screen).
     BookMenu* book = getBookMenu();
-    screen->setPosition(CCPoint((win.width - w) / 2, (win.height - h) / 2));
+    float y = (win.height - h) / 2;
+    if (book) {
+        CCRect const covered = book->getCoveredRect();
+        const float low = CCRect::CCRectGetMinY(covered);
+        const float high = CCRect::CCRectGetMaxY(covered);
+        if (y > low) y = std::max(low, high - h);
+        y = std::max(0.0f, std::min(y, win.height - h));
+    }
+    screen->setPosition(CCPoint((win.width - w) / 2, y));
     screen->retain();
     infoScreen = screen;
     if (book && book->getUiStack()) {

@@ -291,13 +291,14 @@ void UiStack::removeUiStatesFrom(UiState* state)
 
 void UiStack::pushNextPendingUiState()
 {
-    if (!uiStates.empty() || pendingUiStates.empty()) {
-        return;
+    while (uiStates.empty() && !pendingUiStates.empty()) {
+        UiState* next = pendingUiStates.front();
+        pendingUiStates.erase(pendingUiStates.begin());
+        if (!next->isOutdated()) {
+            pushUiState(next);
+        }
+        next->release();
     }
-    UiState* next = pendingUiStates.front();
-    pendingUiStates.erase(pendingUiStates.begin());
-    pushUiState(next);
-    next->release();
 }
 
 }  // namespace scenes

@@ -36,6 +36,8 @@ public:
     virtual bool coversLowerStates();
     virtual bool dimsBackground();
     virtual bool isReplaceable();
+    // A queued state that has become untrue by the time its turn comes is dropped unseen.
+    virtual bool isOutdated() const { return false; }
     // Once: a state never moves to a second stack.
     virtual void assign(UiStack* uis);
     virtual void onPushed();

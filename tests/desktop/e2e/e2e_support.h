@@ -44,7 +44,7 @@ constexpr const char* kStart = "360 162";
 constexpr const char* kContinue = "360 185";  // above Start once a savegame exists
 // The scenario book, the tutorial's entry and its information window
 constexpr const char* kTutorial = "145 242";
-constexpr const char* kPlay = "349 100";
+constexpr const char* kPlay = "349 75";
 // The HUD
 constexpr const char* kClosePopup = "135 95";  // the naming popup of a new town
 constexpr const char* kPause = "50 30";        // the main-menu book

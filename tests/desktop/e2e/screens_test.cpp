@@ -2,8 +2,9 @@
 // binary and probed in the captures (pixels, top-left origin, of the device's own picture):
 // on the phone the economy book's pages, the quest book and the community panel's tag while a
 // book is open; on the tablet the main menu's more-games button and the share sheet's names;
-// a savegame whose name is a text key, shown and saved by its town's name; and the new quest's
-// bubble in every bundled language.
+// a savegame whose name is a text key, shown and saved by its town's name; the new quest's
+// bubble in every bundled language; a savegame without its picture; and the street tool's help line, clear of the
+// street's buttons and price on both screens, with a tick that lays the street at the first tap.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -68,6 +69,43 @@ int clearBesideEdge(const Picture& p, int from, int step, int y0, int y1, int re
         x += step;
     }
     return clear;
+}
+
+// A box of pixels, ends included; empty while right < left.
+struct PixelBox {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+    void add(int x, int y)
+    {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    void add(const PixelBox& b)
+    {
+        if (!b.empty()) {
+            add(b.left, b.top);
+            add(b.right, b.bottom);
+        }
+    }
+    bool meets(const PixelBox& b, int margin) const
+    {
+        return !empty() && !b.empty() && left - margin <= b.right && b.left <= right + margin &&
+               top - margin <= b.bottom && b.top <= bottom + margin;
+    }
+};
+
+PixelBox boxOf(const Picture& p, int x0, int y0, int x1, int y1, const e2e::PixelTest& test)
+{
+    PixelBox box;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* c = p.at(x, y);
+            if (test(c[0], c[1], c[2])) box.add(x, y);
+        }
+    }
+    return box;
 }
 
 e2e::Launcher headless(const std::string& device, const std::string& extra)
@@ -284,6 +322,45 @@ TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
     EXPECT_TRUE(e2e::hasLine(e2e::savedTown(data, scratch.path()), "town Ashford"));
 }
 
+// A savegame without a thumbnail (the town runner writes none) shows a placeholder picture in
+// the savegame book, a framed landscape, where an empty square of parchment stood; the banner
+// ends in its rolled-up scroll, where an empty square frame stood.
+TEST(Screens, ASavegameWithoutItsPictureShowsAPlaceholderPicture)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("screens-savegame-placeholder");
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult made = e2e::townRunnerSaves("sandbox_coast.tmm", 2, "1 save 0\n", data, scratch.path());
+    ASSERT_EQ(0, made.exitCode) << made.output;
+    ASSERT_FALSE(std::filesystem::exists(data + "/savegames/save00/thumbnail.jpg"));
+    const std::vector<Step> steps = {{3.0, e2e::tap(e2e::kContinue), ""}, {5.0, "quit", "book"}};
+    const e2e::GameRun run =
+        e2e::play(headless("phone", ""), steps, artefacts, data, scratch.path(), "run", "2024-03-05 09:30", 5);
+    e2e::expectClean(run);
+    // Inside the first banner, where a thumbnail would stand: the picture's sky and hills.
+    const std::string book = run.picture("book");
+    auto sky = [](int r, int g, int b) { return b > 220 && b > r + 20 && g > r; };
+    auto hill = [](int r, int g, int b) { return g > r + 30 && g > b + 50; };
+    EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, sky), 0.15) << "a sky";
+    EXPECT_GT(e2e::share(book, e2e::Box{88, 233, 27, 25}, hill), 0.05) << "hills";
+    // The banner's right end is its scroll rolled up, shaded like a roll from its lit left side
+    // to its right, not an empty square of one colour.
+    Picture p(book);
+    ASSERT_TRUE(p.ok);
+    auto brightness = [&](int x0, int x1) {
+        long sum = 0, n = 0;
+        for (int y = 68; y < 84; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* c = p.at(x, y);
+                sum += c[0] + c[1] + c[2];
+                ++n;
+            }
+        }
+        return n ? sum / n : 0;
+    };
+    EXPECT_GT(brightness(210, 215) - brightness(222, 227), 60) << "the roll's shading";
+}
+
 // The new quest's bubble over the map in every bundled language: the whole line, not a cut one
 // ending in dots, inside the bubble. Its last mark (the "!" of both texts) rises over the
 // letters' height, where a cut line's dots sit on the baseline.
@@ -319,5 +396,132 @@ TEST(Screens, TheNewQuestBubbleShowsItsWholeLineInEveryLanguage)
             }
         }
         EXPECT_GE(inkBottom - inkTop, 5) << "the last mark is a dot of a cut line";
+    }
+}
+
+namespace {
+
+// The street tool on a new coast town: the two ends the tool suggests, then the right-hand end
+// dragged down next to the bottom edge, where its buttons and price hang low.
+struct StreetCase {
+    const char* device;
+    double scale;  // pixels per design unit
+    const char* build;
+    const char* street;
+    int endX, endY;  // the right-hand end as suggested
+    int lowX, lowY;  // where it is dragged
+};
+
+std::vector<Step> streetSteps(const StreetCase& c)
+{
+    const std::string from = std::to_string(c.endX) + " " + std::to_string(c.endY);
+    const std::string midway = std::to_string((c.endX + c.lowX) / 2) + " " + std::to_string((c.endY + c.lowY) / 2);
+    const std::string to = std::to_string(c.lowX) + " " + std::to_string(c.lowY);
+    return {
+        {10.0, "key back", ""},  // the naming popup of a new town
+        {12.0, std::string("tap ") + c.build, ""},
+        {14.0, std::string("tap ") + c.street, ""},
+        {16.0, "down 1 " + from, "suggested"},
+        {16.1, "move 1 " + midway, ""},
+        {16.2, "move 1 " + to, ""},
+        {16.3, "up 1 " + to, ""},
+    };
+}
+
+// The help line's black outline, the buttons' wooden faces and the tick's green.
+bool outline(int r, int g, int b)
+{
+    return r + g + b < 45;
+}
+bool buttonWood(int r, int g, int b)
+{
+    return r == 200 && g == 160 && b == 100;
+}
+bool tickGreen(int r, int g, int b)
+{
+    return g - r > 70 && g - b > 70;
+}
+bool counterParchment(int r, int g, int b)
+{
+    return r == 235 && g == 221 && b == 185;
+}
+
+// The street's buttons and price stand clear of the help line, which shows whole and clear of
+// the counters at the top right; returns a spot on the tick's wooden button, beside the
+// symbol, in design units.
+std::pair<int, int> expectHelpLineClear(const std::string& png, const StreetCase& c)
+{
+    Picture p(png);
+    EXPECT_TRUE(p.ok) << png;
+    if (!p.ok) return {0, 0};
+    const int w = static_cast<int>(p.image.getWidth()), h = static_cast<int>(p.image.getHeight());
+    PixelBox controls = boxOf(p, 0, 0, w, h, buttonWood);
+    const PixelBox tick = boxOf(p, 0, 0, w, h, tickGreen);
+    controls.add(tick);
+    EXPECT_FALSE(tick.empty()) << png;
+    EXPECT_FALSE(controls.empty()) << png;
+    // No stroke of the line's outline on the buttons, the price between them or near them.
+    const int margin = static_cast<int>(4 * c.scale);
+    const PixelBox near =
+        boxOf(p, std::max(0, controls.left - margin), std::max(0, controls.top - margin),
+              std::min(w, controls.right + margin + 1), std::min(h, controls.bottom + margin + 1), outline);
+    EXPECT_TRUE(near.empty()) << png << ": the help line's outline at " << near.left << "," << near.top;
+    // The line itself: rows of outline somewhere on the screen.
+    PixelBox line;
+    int rows = 0;
+    for (int y = 0; y < h; ++y) {
+        const PixelBox row = boxOf(p, 0, y, w, y + 1, outline);
+        if (row.right - row.left >= 20 * c.scale) {
+            line.add(row);
+            ++rows;
+        }
+    }
+    EXPECT_GE(rows, 5) << png << ": a line of text";
+    // The counters' parchment at the top right.
+    const PixelBox counters = boxOf(p, w / 2, 0, w, h / 3, counterParchment);
+    EXPECT_FALSE(counters.meets(line, 0)) << png << ": the line runs into the counters";
+    // The tick's wooden button: the wood right of the cost plate, around the tick. Its lower
+    // right corner, on the wood beside the symbol, is where a thumb lands.
+    const PixelBox okWood = boxOf(p, std::max(0, tick.left - static_cast<int>(8 * c.scale)), 0, w, h, buttonWood);
+    return {static_cast<int>((okWood.right - 5 * c.scale) / c.scale),
+            static_cast<int>(320 - (okWood.bottom - 4 * c.scale) / c.scale)};
+}
+
+}  // namespace
+
+// The street tool's help line on the phone and the tablet: it never covers the buttons or the
+// price of the street, whether the ends stand where the tool suggests them or one is dragged down
+// next to the bottom edge (the line then stands at the top, clear of the counters); one tap on
+// the tick's button, also on its wood beside the tick, lays the street.
+TEST(Screens, TheStreetHelpLineStandsClearOfTheButtonsAndTheTickTakesTheFirstTap)
+{
+    const StreetCase cases[] = {
+        {"phone", 1.0, "459 147", "287 265", 320, 158, 318, 70},
+        {"tablet", 1024.0 / 427, "402 147", "260 251", 276, 100, 276, 45},
+    };
+    for (const StreetCase& c : cases) {
+        SCOPED_TRACE(c.device);
+        testsupport::TempDir scratch;
+        const std::string artefacts = e2e::artefactFolder(std::string("screens-street-") + c.device);
+        std::vector<Step> look = streetSteps(c);
+        look.push_back({18.0, "quit", "low"});
+        const e2e::GameRun seen = e2e::play(headless(c.device, "--play sandbox_coast.tmm"), look, artefacts,
+                                            scratch.file("data1"), scratch.path(), "look", "2024-03-05 09:30", 5);
+        e2e::expectClean(seen);
+        expectHelpLineClear(seen.picture("suggested"), c);
+        const std::pair<int, int> tick = expectHelpLineClear(seen.picture("low"), c);
+
+        // The same again, the tick's button tapped once on its wood beside the symbol: the street
+        // is laid.
+        const std::string record = scratch.file("actions.txt");
+        std::vector<Step> lay = streetSteps(c);
+        lay.push_back({18.0, "tap " + std::to_string(tick.first) + " " + std::to_string(tick.second), ""});
+        lay.push_back({19.5, "quit", "laid"});
+        const e2e::GameRun laid =
+            e2e::play(headless(c.device, "--play sandbox_coast.tmm --record-actions '" + record + "'"), lay, artefacts,
+                      scratch.file("data2"), scratch.path(), "lay", "2024-03-05 09:30", 5);
+        e2e::expectClean(laid);
+        const std::string actions = testsupport::readFile(record);
+        EXPECT_NE(actions.find(" street "), std::string::npos) << actions;
     }
 }

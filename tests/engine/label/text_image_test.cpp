@@ -263,6 +263,45 @@ TEST_F(TextImageTest, NullTextAndImpossibleBitmapsFail)
     EXPECT_TRUE(inkOf(img).any());
 }
 
+// Measuring gives the size of the image the same text makes, and the size of a line too long to
+// be made into an image at all.
+TEST_F(TextImageTest, MeasuringGivesTheImagesSizeAlsoForALineTooLongToDraw)
+{
+    const struct {
+        const char* text;
+        int width, height, outline;
+        const char* font;
+    } cases[] = {
+        {"fox", 0, 0, 0, ""},     {kSentence, 150, 0, 0, ""},
+        {kSentence, 0, 0, 2, ""}, {"Mid", 0, 100, 0, ""},
+        {"", 10, 10, 0, ""},      {"\xE5\x9F\x8E\xE4\xB8\x8B\xE7\x94\xBA", 0, 0, 0, ""},  // 城下町
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CCImage img;
+        ASSERT_TRUE(img.initWithString(c.text, c.width, c.height, CCImage::kAlignLeft, c.font, 20, c.outline));
+        long w = 0, h = 0;
+        ASSERT_TRUE(CCImage::measureString(c.text, c.width, c.height, c.font, 20, c.outline, w, h));
+        EXPECT_EQ(img.getWidth(), w);
+        EXPECT_EQ(img.getHeight(), h);
+    }
+    // 943 times 城 on one line: no image, but its size, one line high.
+    std::string line;
+    for (int i = 0; i < 943; ++i) line += "\xE5\x9F\x8E";
+    CCImage one;
+    ASSERT_TRUE(one.initWithString("\xE5\x9F\x8E", 0, 0, CCImage::kAlignLeft, "", 20));
+    CCImage img;
+    EXPECT_FALSE(img.initWithString(line.c_str(), 0, 0, CCImage::kAlignLeft, "", 20));
+    long w = 0, h = 0;
+    ASSERT_TRUE(CCImage::measureString(line.c_str(), 0, 0, "", 20, 0, w, h));
+    EXPECT_GT(w, static_cast<long>(CCImage::kMaxDimension));
+    EXPECT_EQ(w, 943L * one.getWidth());
+    EXPECT_EQ(h, one.getHeight());
+    // Nothing to measure.
+    EXPECT_FALSE(CCImage::measureString(nullptr, 0, 0, "", 20, 0, w, h));
+    EXPECT_FALSE(CCImage::measureString("", 0, 0, "", 20, 0, w, h));
+}
+
 TEST_F(TextImageTest, ChineseJapaneseKoreanRenderWithInk)
 {
     const bool haveBundle = bundleDejaVu("fonts/dejavu.ttf");

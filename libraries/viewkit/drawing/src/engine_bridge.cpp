@@ -69,13 +69,14 @@ Size engineMeasure(std::string const& text, Font const& font, float wrapWidth)
     auto& cache = measures();
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    // As CCLabelTTF renders: sizes in pixels, truncated to whole numbers.
-    cocos2d::CCImage image;
+    // As CCLabelTTF renders: sizes in pixels, truncated to whole numbers. Measured without
+    // drawing, so that a line too long to draw whole has its size (and is cut to fit).
     Size size;
     std::string const name = engineFontName(font);
-    if (image.initWithString(text.c_str(), wrapWidth > 0 ? static_cast<int>(wrapWidth * scale) : 0, 0,
-                             cocos2d::CCImage::kAlignCenter, name.c_str(), static_cast<int>(font.size * scale))) {
-        size = Size(static_cast<float>(image.getWidth()) / scale, static_cast<float>(image.getHeight()) / scale);
+    long w = 0, h = 0;
+    if (cocos2d::CCImage::measureString(text.c_str(), wrapWidth > 0 ? static_cast<int>(wrapWidth * scale) : 0, 0,
+                                        name.c_str(), static_cast<int>(font.size * scale), 0, w, h)) {
+        size = Size(static_cast<float>(w) / scale, static_cast<float>(h) / scale);
     }
     if (cache.size() >= kMeasureCacheLimit) cache.clear();
     cache.emplace(key, size);

@@ -500,6 +500,36 @@ void collectTextInputs(View* view, std::vector<TextInputView*>& out)
 
 }  // namespace
 
+View* Window::hitTestBelowKeyboard(Point p)
+{
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+        View* v = *it;
+        if (v == m_keyboard) continue;
+        if (View* hit = v->hitTest(v->fromSuperview(p))) return hit;
+    }
+    return nullptr;
+}
+
+bool Window::canTabTo(TextInputView* input)
+{
+    // A field scrolled out of sight in a scroll view counts as that scroll view: it is reachable
+    // when the scroll view is. The keyboard covers nothing here: the page lifts the field it
+    // edits.
+    View* target = input;
+    Rect const b = input->bounds();
+    Point p = input->convertToWindow(Point(b.midX(), b.midY()));
+    for (View* v = input->superview(); v && v != this; v = v->superview()) {
+        if (!dynamic_cast<ScrollView*>(v) || !v->clipsToBounds() || v->bounds().contains(v->convertFromWindow(p))) {
+            continue;
+        }
+        target = v;
+        Rect const vb = v->bounds();
+        p = v->convertToWindow(Point(vb.midX(), vb.midY()));
+    }
+    View* hit = hitTestBelowKeyboard(p);
+    return hit && (hit == target || hit->isDescendantOf(target));
+}
+
 void Window::focusNextTextInput(bool backward)
 {
     auto* focused = dynamic_cast<TextInputView*>(m_firstResponder);
@@ -507,10 +537,7 @@ void Window::focusNextTextInput(bool backward)
     std::vector<TextInputView*> all, inputs;
     collectTextInputs(this, all);
     for (TextInputView* input : all) {
-        Rect const b = input->bounds();
-        View* hit = hitTest(input->convertToWindow(Point(b.midX(), b.midY())));
-        while (hit && hit != input) hit = hit->superview();
-        if (hit == input || input == focused) inputs.push_back(input);
+        if (input == focused || canTabTo(input)) inputs.push_back(input);
     }
     std::stable_sort(inputs.begin(), inputs.end(), [](TextInputView* a, TextInputView* b) {
         Point const pa = a->convertToWindow(Point()), pb = b->convertToWindow(Point());
@@ -521,7 +548,14 @@ void Window::focusNextTextInput(bool backward)
     if (n < 2) return;
     TextInputView* next = inputs[backward ? (at + n - 1) % n : (at + 1) % n];
     CallGuard keep(next);
-    next->becomeFirstResponder();
+    if (!next->becomeFirstResponder() || !next->isFirstResponder()) return;
+    // The keyboard stays up: its notice comes again, so that the page lifts the field Tab
+    // moved to above it as it lifted the first one.
+    if (m_keyboard && !m_keyboardHiding) {
+        Size const size = bounds().size;
+        float const h = keyboardHeight();
+        postKeyboard(kKeyboardWillShowNotification, m_keyboard->frame(), Rect(0, size.height - h, size.width, h));
+    }
 }
 
 void Window::moveCaret(int move)

@@ -5,6 +5,8 @@
 // It pauses the map while a screen wants it alone, saves the game every 480 s of play and
 // offers screenshots, the deconstruction controls and the town-naming popup. Main thread only.
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ class BuildingClass;
 }  // namespace map
 
 namespace scenes {
+class HintScreen;
 class Notification;
 class Question;
 struct MapSceneLink;
@@ -300,6 +303,10 @@ public:
     std::vector<Notification*> const& getNotifications() const { return notifications; }
     Notification* getCurrentNotification() const { return currentNotification; }
     std::vector<cocos2d::CCNode*> const& getTemporaryNodes() const { return temporaryNodes; }
+    // The room a help line may take at the top of the screen, centred: below the row of
+    // notification bubbles (and the banner) and clear of the counters on the right. The
+    // rectangle's origin is its left end at the room's top; its height is 0.
+    cocos2d::CCRect getTopHintRoom() const;
 
 private:
     void buildButtonBar();
@@ -316,8 +323,9 @@ private:
     void fadeOut(cocos2d::CCNode* node, float t);
     void fadeIn(cocos2d::CCNode* node, float t);
     bool anyQuestNeedsAttention() const;
-    void openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
-                       std::string const& avatar);
+    // Queues the hint screen of a quest's text; returns it (null when it cannot be made).
+    HintScreen* openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
+                              std::string const& avatar);
     // The start hint of a quest, once per quest run: from its start, or from its success or
     // failure when that came within its start, before the start was told.
     void announceQuestStart(QuestTracker* tracker);
@@ -376,6 +384,9 @@ private:
     util::MenuItemSpriteExt* pQuestsItem = nullptr;
     // Running quests whose start the HUD has announced (or found running when it came).
     std::set<QuestTracker const*> questsAnnounced;
+    // Quests whose start hint waits in the queue: set when the quest's reward is collected
+    // before the hint came up, which then no longer shows.
+    std::map<QuestTracker const*, std::shared_ptr<bool>> startHintsWaiting;
     util::MenuItemSpriteExt* warningItem = nullptr;
     cocos2d::CCSprite* notificationIcon = nullptr;
     std::string notificationIconName;

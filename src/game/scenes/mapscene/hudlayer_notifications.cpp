@@ -19,6 +19,7 @@
 #include "game/tickethandler.h"
 #include "game/userprofile.h"
 #include "util/menuitemspriteext.h"
+#include "util/numberlabel.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
@@ -264,6 +265,25 @@ void HudLayer::onWarningPressed(CCObject*)
 void HudLayer::onTaskListClosed()
 {
     closeNotifications(0x10);
+}
+
+CCRect HudLayer::getTopHintRoom() const
+{
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    const float margin = 4.0f;
+    float right = win.width;
+    for (NumberLabel* counter : {prestigeCounter, goldCounter, workersCounter}) {
+        CCNode* background = counter ? counter->getParent() : nullptr;
+        if (background && background->getParent() == this) {
+            right = std::min(right, background->boundingBox().origin.x);
+        }
+    }
+    const float half = std::max(0.0f, std::min(win.width / 2 - margin, right - margin - win.width / 2));
+    float top = win.height - UiHelpers::frameSprite("notification_bg.png")->getContentSize().height - margin;
+    if (UserProfile::getInstance()->hasAds()) {
+        top -= zkutil::AdManager::sharedInstance()->getAdSize(zkutil::AdSpotMetaBanner).height;
+    }
+    return CCRect(win.width / 2 - half, top, 2 * half, 0);
 }
 
 }  // namespace mapscene

@@ -2,6 +2,7 @@
 // the merchant badge, quest hints and the quest button, unlock highlights and the scenario
 // events.
 #include <cmath>
+#include <memory>
 
 #include "CCActionEase.h"
 #include "CCActionInstant.h"
@@ -425,12 +426,12 @@ void HudLayer::onMerchantLeft()
 
 // ---- quests ----
 
-void HudLayer::openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
-                             std::string const& avatar)
+HintScreen* HudLayer::openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
+                                    std::string const& avatar)
 {
     HintScreen* hint = HintScreen::create(textKey);
     if (!hint) {
-        return;
+        return nullptr;
     }
     hint->setAnchorPoint(CCPoint(0, 0));
     hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
@@ -440,6 +441,7 @@ void HudLayer::openQuestHint(std::string const& textKey, std::string const& icon
         hint->setImage("quest_" + avatar + "_new.png");
     }
     queueUiState(hint);
+    return hint;
 }
 
 namespace {
@@ -457,7 +459,15 @@ void HudLayer::announceQuestStart(QuestTracker* tracker)
     }
     if (!quest->startedNotification.empty()) {
         const std::string avatar = avatarOf(quest);
-        openQuestHint(quest->startedNotification, "quest_" + avatar + "_new.png", false, avatar);
+        HintScreen* hint = openQuestHint(quest->startedNotification, "quest_" + avatar + "_new.png", false, avatar);
+        // A start hint waiting behind other screens says what to do: once the player has
+        // collected the quest's reward it tells of things done, and it is dropped. A quest that
+        // ends by itself keeps its hint, which is its message, and so does one that failed.
+        if (hint && !quest->finishesInstantly()) {
+            auto collected = std::make_shared<bool>(false);
+            startHintsWaiting[tracker] = collected;
+            hint->setOutdatedWhen([collected] { return *collected; });
+        }
     }
 }
 
@@ -494,6 +504,12 @@ void HudLayer::onQuestStateChanged(QuestTracker* tracker, QuestState state)
 void HudLayer::onQuestFinished(QuestTracker* tracker)
 {
     questsAnnounced.erase(tracker);
+    auto waiting = startHintsWaiting.find(tracker);
+    if (waiting != startHintsWaiting.end()) {
+        // Collected: the reward of a quest that succeeded.
+        *waiting->second = tracker && tracker->getState() == QuestState_Succeeded;
+        startHintsWaiting.erase(waiting);
+    }
     // The quest handler's content hook has counted it for the achievements.
     updateQuestButton();
 }

@@ -66,13 +66,10 @@ CCNode* PlacementObject::controls()
     return controlsNode;
 }
 
-void PlacementObject::keepControlsOnScreen()
+bool PlacementObject::controlsBoxOnScreen(CCRect& box)
 {
-    if (!controlsNode || !controlsNode->getParent()) return;
-    controlsNode->setPosition(controlsOffset());
-    // The visible controls' box on the screen.
+    if (!controlsNode || !controlsNode->getParent() || !getIsVisible()) return false;
     bool any = false;
-    CCRect box;
     CCArray* children = controlsNode->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i) {
         auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
@@ -99,7 +96,16 @@ void PlacementObject::keepControlsOnScreen()
         box = any ? util::rectUnion(box, world) : world;
         any = true;
     }
-    if (!any) return;
+    return any;
+}
+
+void PlacementObject::keepControlsOnScreen()
+{
+    if (!controlsNode || !controlsNode->getParent()) return;
+    controlsNode->setPosition(controlsOffset());
+    // The visible controls' box on the screen.
+    CCRect box;
+    if (!controlsBoxOnScreen(box)) return;
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
     const float margin = 4.0f;
     auto shift = [margin](float low, float high, float limit) {
@@ -353,6 +359,20 @@ void PlacementObject::addOkCancelNodes()
         this, menu_selector(PlacementObject::onCancelPressed), "", true, false, false, "");
     cancelButton->setAnchorPoint(CCPoint(0.9f, 1.0f));
     cancelButton->setPosition(CCPoint(-d, 0));
+    // The whole wooden button takes a tap, not only the symbol on it (a tap on the wood beside
+    // the tick once fell through to the map): each item is as large as its background, with
+    // its symbol in the middle, so that item and background cover the same box.
+    for (util::MenuItemSpriteExt* item : {okButton, cancelButton}) {
+        const CCSize symbol = item->getContentSize();
+        const CCSize wood = okBackground->getContentSize();
+        const CCPoint shift((wood.width - symbol.width) / 2, (wood.height - symbol.height) / 2);
+        item->setContentSize(wood);
+        CCArray* children = item->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+            child->setPosition(CCPoint(child->getPosition().x + shift.x, child->getPosition().y + shift.y));
+        }
+    }
     okCancelMenu = CCMenu::menuWithItems(okButton, cancelButton, nullptr);
     okCancelMenu->setPosition(CCPoint(0, 0));
     controls()->addChild(okCancelMenu, 1);

@@ -69,6 +69,8 @@ public:
     // Moves the buttons and the cost plate as little as needed to show them whole on the
     // screen (the map scrolls under a dragged marker).
     void keepControlsOnScreen();
+    // The screen box (world points) of the visible buttons and cost plate; false when none shows.
+    bool controlsBoxOnScreen(cocos2d::CCRect& box);
 
     // ---- used by the map layer ----
     void moveTo(float x, float y, bool snap);

@@ -746,6 +746,7 @@ void TileMapLayer::update(ccTime dt)
     for (PlacementObject* marker : {constructionMarker1, constructionMarker2}) {
         if (marker) marker->keepControlsOnScreen();
     }
+    placeHint();
     lastFrameTime = t;
 
     geeseTimer -= t;

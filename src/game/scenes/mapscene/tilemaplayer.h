@@ -164,7 +164,9 @@ public:
     PlacementObject* getConstructionMarker2() const { return constructionMarker2; }
     PlacementObject* getLastUpdatedPlacement() const { return lastUpdatedPlacement; }
     cocos2d::CCLayerColor* getDimLayer() const { return dimLayer; }
-    cocos2d::CCNode* getHintLabel() const { return hintLabel; }
+    // The mode's hint as shown: at the bottom, or at the top while a marker's buttons or price
+    // lie where the bottom line would stand.
+    cocos2d::CCNode* getHintLabel() const;
     cocos2d::CCSpriteBatchNode* getStreetPreviewBatch() const { return streetPreviewBatch; }
     bool isStreetMarkerMoved() const { return streetMarkerMoved; }
     // The markers' handlers.
@@ -231,6 +233,9 @@ private:
     // Construction modes.
     void showDimLayer();
     void showHint(std::string const& key, bool high);
+    // Shows the hint at the bottom, or at the top when the bottom line would cover a marker's
+    // buttons or price.
+    void placeHint();
     void removeModeNodes();
     void restoreLiftedObjects();
     void forgetMarker(PlacementObject*& marker);
@@ -292,7 +297,8 @@ private:
     cocos2d::CCSpriteBatchNode* streetPreviewBatch = nullptr;
     cocos2d::CCNode* dimSwitch = nullptr;
     cocos2d::CCLayerColor* dimLayer = nullptr;
-    cocos2d::CCNode* hintLabel = nullptr;
+    cocos2d::CCNode* hintLabel = nullptr;     // at the bottom (or higher up, in state 7)
+    cocos2d::CCNode* hintLabelTop = nullptr;  // the same text under the top edge's notifications
     bool streetMarkerMoved = false;
     map::StreetType const* streetType = nullptr;
     std::vector<uint8_t> deconstructionMask;

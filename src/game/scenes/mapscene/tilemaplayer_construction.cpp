@@ -1,6 +1,7 @@
 // The map layer's side of the construction modes: the placement markers, the dim layer and
 // hint, the street preview and street building, and the deconstruction marks.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "CCActionInstant.h"
@@ -155,10 +156,12 @@ void TileMapLayer::removeModeNodes()
         dimSwitch = nullptr;
         dimLayer = nullptr;
     }
-    if (hintLabel) {
-        hintLabel->removeFromParentAndCleanup(true);
-        hintLabel->release();
-        hintLabel = nullptr;
+    for (CCNode** label : {&hintLabel, &hintLabelTop}) {
+        if (*label) {
+            (*label)->removeFromParentAndCleanup(true);
+            (*label)->release();
+            *label = nullptr;
+        }
     }
 }
 
@@ -173,22 +176,80 @@ void TileMapLayer::showDimLayer()
     addChild(dimSwitch, kDimZ);
 }
 
+namespace {
+// The help line of a mode: light letters in a dark outline read over grass, water and roofs alike.
+zkutil::CCOutlineLabelTTF* hintLine(std::string const& text, float width)
+{
+    zkutil::CCOutlineLabelTTF* label =
+        zkutil::CCOutlineLabelTTF::labelWithString(text.c_str(), CCSize(width, 0), CCTextAlignmentCenter,
+                                                   ::getFontName(1), static_cast<float>(::getFontSize(9)), 1);
+    if (label) label->setColor(kHintColour);
+    return label;
+}
+
+bool screenBox(CCNode* node, CCRect& box)
+{
+    if (!node || !node->getParent()) return false;
+    const CCRect r = node->boundingBox();
+    const CCPoint a = node->getParent()->convertToWorldSpace(r.origin);
+    const CCPoint b =
+        node->getParent()->convertToWorldSpace(CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height));
+    box = CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    return true;
+}
+}  // namespace
+
 void TileMapLayer::showHint(std::string const& key, bool high)
 {
     HudLayer* hud = scene ? scene->getHudLayer() : nullptr;
     if (hintLabel || key.empty() || !hud) return;
     const CCSize win = winSize();
-    zkutil::CCOutlineLabelTTF* label = zkutil::CCOutlineLabelTTF::labelWithString(
-        zkutil::localize(key).c_str(), CCSize(win.width * 0.8f, 0), CCTextAlignmentCenter, ::getFontName(1),
-        static_cast<float>(::getFontSize(9)), 1);
+    const std::string text = zkutil::localize(key);
+    zkutil::CCOutlineLabelTTF* label = hintLine(text, win.width * 0.8f);
     if (!label) return;
-    // Light letters in their dark outline read over grass, water and roofs alike.
-    label->setColor(kHintColour);
     label->setAnchorPoint(CCPoint(0.5f, 0));
     label->setPosition(CCPoint(win.width * 0.5f, win.height * (high ? 0.2f : 0.1f)));
     label->retain();
     hintLabel = label;
     hud->addChild(label);
+    if (high) return;
+    // The same line under the top edge, for when a marker's buttons stand low.
+    const CCRect room = hud->getTopHintRoom();
+    if (room.size.width <= 0) return;
+    zkutil::CCOutlineLabelTTF* top = hintLine(text, room.size.width);
+    if (!top) return;
+    top->setAnchorPoint(CCPoint(0.5f, 1));
+    top->setPosition(CCPoint(room.origin.x + room.size.width / 2, room.origin.y));
+    top->setIsVisible(false);
+    top->retain();
+    hintLabelTop = top;
+    hud->addChild(top);
+    placeHint();
+}
+
+CCNode* TileMapLayer::getHintLabel() const
+{
+    return hintLabelTop && hintLabelTop->getIsVisible() ? hintLabelTop : hintLabel;
+}
+
+void TileMapLayer::placeHint()
+{
+    if (!hintLabel || !hintLabelTop) return;
+    CCRect line;
+    if (!screenBox(hintLabel, line)) return;
+    // A little room around the line: its outline and the buttons' shadows.
+    const float margin = 4.0f;
+    line = CCRect(line.origin.x - margin, line.origin.y - margin, line.size.width + 2 * margin,
+                  line.size.height + 2 * margin);
+    bool covers = false;
+    for (PlacementObject* marker : {constructionMarker1, constructionMarker2}) {
+        CCRect controls;
+        if (marker && marker->controlsBoxOnScreen(controls) && CCRect::CCRectIntersectsRect(line, controls)) {
+            covers = true;
+        }
+    }
+    hintLabel->setIsVisible(!covers);
+    hintLabelTop->setIsVisible(covers);
 }
 
 void TileMapLayer::onEnterState(int s)
@@ -338,10 +399,12 @@ void TileMapLayer::suggestStreetEnds()
 
 void TileMapLayer::setHintKey(std::string const& key)
 {
-    auto* label = dynamic_cast<zkutil::CCOutlineLabelTTF*>(hintLabel);
-    if (!label) return;
     const std::string text = zkutil::localize(key);
-    if (text != label->getString()) label->setString(text.c_str());
+    for (CCNode* node : {hintLabel, hintLabelTop}) {
+        auto* label = dynamic_cast<zkutil::CCOutlineLabelTTF*>(node);
+        if (label && text != label->getString()) label->setString(text.c_str());
+    }
+    placeHint();
 }
 
 bool TileMapLayer::findStreetPath(map::Path* path) const

@@ -1,6 +1,7 @@
 // The account pages on the screen through the headless host: sign-in with either header,
 // registration and the password page in the account container over the game; the sign-in
 // password drawn masked. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
+#include "vk/button.h"
 #include "vk/scroll_view.h"
 
 namespace {
@@ -33,7 +35,8 @@ protected:
 
     // Runs the kit with an account container holding the page that `make` gives, captures
     // frame 40 and loads the capture.
-    Probe capture(const std::string& name, const std::function<qp::QPBaseView*()>& make)
+    Probe capture(const std::string& name, const std::function<qp::QPBaseView*()>& make,
+                  const std::string& device = "phone", const std::function<void()>& atCapture = {})
     {
         auto locale = std::make_unique<platform::DesktopLocaleInfo>();
         locale->setPreferredLanguages({"en"});
@@ -42,16 +45,24 @@ protected:
             std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
         KitApp app;
         app.build = [&](vk::Window* window) {
-            qp::QPVerfyContainerView* container = qp::QPVerfyContainerView::create(vk::Rect(56, 0, 400, 300));
+            // Where the panel lays it on a phone; on a tablet as large as the tablet's pages.
+            const qp::QPUIProperty* theme = qp::QPUIProperty::shareUIProperty();
+            const vk::Rect frame = device == "tablet"
+                                       ? vk::Rect(56, 0, static_cast<float>(theme->right_container_width()),
+                                                  static_cast<float>(theme->container_height()))
+                                       : vk::Rect(56, 0, 400, 300);
+            qp::QPVerfyContainerView* container = qp::QPVerfyContainerView::create(frame);
             window->addSubview(container);
             container->pushView(make(), false);
         };
         const std::string shot = dir.file(name + ".png");
-        EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, "phone", "@40\ncapture " + shot + "\n", 45));
+        EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, device, "@40\ncapture " + shot + "\n", 45, [&](int frame) {
+                      if (frame == 30 && atCapture) atCapture();
+                  }));
         vkdraw::keepCapture(shot);
         Probe probe;
         probe.load(shot);
-        EXPECT_EQ(probe.w, 480);
+        if (device == "phone") EXPECT_EQ(probe.w, 480);
         EXPECT_TRUE(qp::QPUtils::missingImages().empty());
         EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
         return probe;
@@ -127,6 +138,72 @@ TEST_F(AccountCapture, SignInWithoutBackCarriesTheNetworkSwitch)
 {
     const Probe probe = capture("account_sign_in_switch", [] { return qp::QPLoginView::initHasBack(); });
     expectPageAndHeader(probe);
+}
+
+// The sign-in page's two account buttons on the phone and the tablet: each title stands inside
+// its pill, clear of the rounded ends ("Create account" ran into both ends).
+TEST_F(AccountCapture, TheAccountButtonsKeepTheirTitlesInsideTheirPills)
+{
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        qp::QPLoginView* page = nullptr;
+        std::vector<vk::Rect> pills;  // window points
+        float windowWidth = 0;        // points
+        const Probe probe = capture(
+            std::string("account_buttons_") + device,
+            [&] {
+                page = qp::QPLoginView::init();
+                return page;
+            },
+            device,
+            [&] {
+                // The buttons' row in sight.
+                vk::View* content = page->contentView();
+                for (vk::View* v : content->subviews()) {
+                    auto* b = dynamic_cast<vk::Button*>(v);
+                    if (b && (b->currentTitle() == qp::QPUtils::loadString("s_register") ||
+                              b->currentTitle() == qp::QPUtils::loadString("s_login"))) {
+                        page->contentScrollView()->setContentOffset(vk::Point(0, b->frame().origin.y - 20));
+                        pills.push_back(vk::Rect());
+                    }
+                }
+                size_t i = 0;
+                for (vk::View* v : content->subviews()) {
+                    auto* b = dynamic_cast<vk::Button*>(v);
+                    if (b && (b->currentTitle() == qp::QPUtils::loadString("s_register") ||
+                              b->currentTitle() == qp::QPUtils::loadString("s_login"))) {
+                        pills[i++] = b->convertRect(b->bounds(), nullptr);
+                    }
+                }
+                windowWidth = page->window()->bounds().size.width;
+            });
+        ASSERT_EQ(2u, pills.size());
+        ASSERT_GT(windowWidth, 0);
+        const float scale = static_cast<float>(probe.w) / windowWidth;  // pixels per window point
+        for (const vk::Rect& pill : pills) {
+            // The title's white letters inside the pill's rows; the ends round off over about a
+            // quarter of the pill's height.
+            const int top = static_cast<int>(pill.minY() * scale), bottom = static_cast<int>(pill.maxY() * scale);
+            const int left = static_cast<int>(pill.minX() * scale), right = static_cast<int>(pill.maxX() * scale);
+            int inkLeft = right, inkRight = left;
+            for (int y = top; y < bottom; ++y) {
+                for (int x = left; x < right; ++x) {
+                    const unsigned char* p = probe.at(x, y);
+                    if (p[0] > 220 && p[1] > 220 && p[2] > 220) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+                }
+            }
+            const int end = static_cast<int>(pill.size.height * scale * 0.25f);
+            ASSERT_LT(inkLeft, inkRight) << "a title";
+            EXPECT_GE(inkLeft, left + end) << "the title runs into the pill's left end";
+            EXPECT_LE(inkRight, right - end) << "the title runs into the pill's right end";
+        }
+        // The next screen's theme from scratch.
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(AccountCapture, RegistrationAndPasswordPages)

@@ -3,6 +3,8 @@
 // length limits in UTF-16 units, the keyboard offsets, back while a request runs, and no
 // password or token in any log.
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "account_support.h"
 #include "qp/qp_get_password_view.h"
@@ -333,6 +335,81 @@ TEST_F(AccountPagesTest, TheKeyboardLiftsTheEditedFieldAndLetsItDown)
     reg->field(qp::kRegisterNicknameTag)->becomeFirstResponder();
     run(0.3);
     EXPECT_FLOAT_EQ(reg->contentScrollView()->contentOffset().y, 0) << "the keyboard stays up: no new notice";
+}
+
+// Tab and Shift+Tab in every form of the account pages follow the fields' order on the screen,
+// round from the last to the first, the keyboard up all the while: a field under the keyboard
+// or scrolled above the page's top is not passed over, a page underneath gives none of its
+// fields, and the page lifts the field moved to above the keyboard.
+TEST_F(AccountPagesTest, TabAndBacktabFollowTheFieldsOrderInEveryForm)
+{
+    const struct {
+        const char* name;
+        std::function<qp::QPBaseView*()> page;  // pushed over a sign-in page, or that page
+        std::vector<int> tags;                  // the fields, top to bottom
+    } forms[] = {
+        {"sign-in", [] { return static_cast<qp::QPBaseView*>(nullptr); }, {0x6010001, 0x6010002}},
+        {"registration",
+         [] { return static_cast<qp::QPBaseView*>(qp::QPRegisterView::init()); },
+         {qp::kRegisterEmailTag, qp::kRegisterPasswordTag, qp::kRegisterNicknameTag}},
+        {"password", [] { return static_cast<qp::QPBaseView*>(qp::QPGetPasswordView::init()); }, {0x8010001}},
+    };
+    // The container where the side panel lays it: under the panel's top bar, down to the
+    // screen's bottom edge, so the lower fields lie under the keyboard.
+    auto newContainer = [&] {
+        container->removeFromSuperview();
+        container->release();
+        container = qp::QPVerfyContainerView::create(vk::Rect(68, 40, 400, 280));
+        container->retain();
+        panel->addSubview(container);
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        newContainer();
+        QPLoginView* signInPage = signIn();
+        qp::QPBaseView* page = form.page();
+        if (page) container->pushView(page, false);
+        qp::QPBaseView* shown = page ? page : signInPage;
+        run(0.6);
+        auto field = [&](int tag) { return dynamic_cast<vk::TextField*>(shown->viewWithTag(tag)); };
+        auto focused = [&] {
+            for (int tag : form.tags) {
+                if (field(tag) && field(tag)->isFirstResponder()) return tag;
+            }
+            return window->firstResponder() ? -1 : 0;
+        };
+        // Clear of the keyboard: the field's bottom above the keyboard's top.
+        auto aboveKeyboard = [&](int tag) {
+            vk::TextField* f = field(tag);
+            if (!f) return false;
+            const vk::Rect r = f->convertRect(f->bounds(), nullptr);
+            return r.maxY() <= window->bounds().size.height - window->keyboardHeight() + 0.5f;
+        };
+        ASSERT_NE(nullptr, field(form.tags[0]));
+        field(form.tags[0])->becomeFirstResponder();
+        run(0.4);
+        const size_t n = form.tags.size();
+        std::vector<int> forward, backward;
+        for (size_t i = 0; i < n + 1; ++i) {
+            window->focusNextTextInput(false);
+            run(0.4);
+            forward.push_back(focused());
+            EXPECT_TRUE(aboveKeyboard(focused())) << "after Tab " << i + 1;
+        }
+        for (size_t i = 0; i < n + 1; ++i) {
+            window->focusNextTextInput(true);
+            run(0.4);
+            backward.push_back(focused());
+            EXPECT_TRUE(aboveKeyboard(focused())) << "after Shift+Tab " << i + 1;
+        }
+        std::vector<int> expectForward, expectBackward;
+        for (size_t i = 0; i < n + 1; ++i) expectForward.push_back(form.tags[(i + 1) % n]);
+        for (size_t i = 0; i < n + 1; ++i) expectBackward.push_back(form.tags[(2 * n - i) % n]);
+        EXPECT_EQ(expectForward, forward);
+        EXPECT_EQ(expectBackward, backward);
+        window->firstResponder()->resignFirstResponder();
+        run(0.4);
+    }
 }
 
 TEST_F(AccountPagesTest, AfterTheKeyboardMovedThePageAFlickStillComesToRestAndTapsReachTheButtons)

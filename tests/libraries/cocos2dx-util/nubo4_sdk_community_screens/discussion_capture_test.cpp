@@ -1,8 +1,11 @@
 // The discussion list on the screen through the headless host: the list over the game, a tap
 // on a row's thumbnail grows the picture viewer from it over the whole screen, and a tap closes
-// it. The picture waits in the picture cache, so no server is needed.
+// it; rows of long texts without spaces (Chinese, Japanese, an address, mixed) show their
+// beginning cut with an ellipsis. The picture waits in the picture cache, so no server is needed.
 // KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -136,6 +139,94 @@ TEST_F(DiscussionCapture, AThumbnailGrowsIntoThePictureViewerAndATapClosesIt)
     const Probe closed = load("closed");
     EXPECT_EQ(closed.at(20, 160)[0], 200);
     EXPECT_EQ(sum(closed, 240, 160), sum(list, 240, 160));
+}
+
+// Rows of long posts: each shows as much of its beginning as fits its one line, then an
+// ellipsis, whatever the script and whether the text has spaces. A line too long to be drawn
+// whole (943 characters of Chinese) once made its row blank.
+TEST_F(DiscussionCapture, LongPostsWithoutSpacesShowTheirBeginningCutWithAnEllipsis)
+{
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } posts[] = {
+        {"Chinese", repeat("城", 943)},
+        {"Japanese", repeat("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。", 30)},
+        {"an address", "https://forum.kelmora.invalid/threads/" + repeat("a-very-long-path-segment/", 40)},
+        {"mixed", repeat("Kelmora城下町のmarket-day祭り", 40)},
+        {"English", repeat("The harbour at dusk, ", 60)},
+    };
+    const int n = static_cast<int>(sizeof posts / sizeof posts[0]);
+    struct Row {
+        vk::Rect frame;     // the content label in window points
+        std::string shown;  // its text as laid out
+        float shownWidth = 0;
+    };
+    std::vector<Row> rows(n);
+    KitApp app;
+    app.build = [&](vk::Window* window) {
+        qp::QPStackView* stack = qptest::panelStack(window);
+        page = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
+        stack->initView(page);
+        Json::Value reply(Json::objectValue);
+        reply["total"] = n;
+        reply["time"] = 1;
+        for (int i = 0; i < n; ++i) {
+            Json::Value qna(Json::objectValue);
+            qna["qna_id"] = n - i;
+            qna["content"] = posts[i].text;
+            qna["reply_total"] = 0;
+            qna["create_time"] = 1709630000 - i;
+            qna["creator"]["nickname"] = posts[i].name;
+            reply["qnas"].append(qna);
+        }
+        qp::QPDataCenter::shareDataCenter()->parseDisscussionList(reply);
+        page->getDiscussionComplete(0, "");
+    };
+    const std::string shot = dir.file("long_posts.png");
+    EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, "phone", "@40\ncapture " + shot + "\n", 45, [&](int frame) {
+                  if (frame != 40) return;
+                  for (int i = 0; i < n; ++i) {
+                      auto* cell =
+                          dynamic_cast<qp::QPDiscussionCell*>(page->tableView()->cellForRow(vk::IndexPath(0, i)));
+                      if (!cell) continue;
+                      vk::Label* label = cell->contentLabel();
+                      rows[i].frame = label->convertRect(label->bounds(), nullptr);
+                      const vk::Label::Layout layout = label->layoutText();
+                      rows[i].shown = layout.text;
+                      rows[i].shownWidth = layout.size.width;
+                  }
+              }));
+    const Probe probe = load("long_posts");
+    const std::string ellipsis = "\xE2\x80\xA6";
+    int seen = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(posts[i].name);
+        const Row& row = rows[i];
+        // Rows below the list's bottom are not laid out.
+        if (row.frame.size.width <= 0 || row.frame.maxY() > 300) continue;
+        ++seen;
+        ASSERT_GT(row.shown.size(), ellipsis.size() + 8) << "a beginning before the ellipsis";
+        EXPECT_EQ(row.shown.substr(row.shown.size() - ellipsis.size()), ellipsis);
+        EXPECT_EQ(0u, posts[i].text.rfind(row.shown.substr(0, row.shown.size() - ellipsis.size()), 0));
+        EXPECT_LE(row.shownWidth, row.frame.size.width);
+        // The letters drawn: dark ink along most of the line.
+        int inkColumns = 0;
+        for (int x = static_cast<int>(row.frame.minX()); x < static_cast<int>(row.frame.maxX()); ++x) {
+            bool ink = false;
+            for (int y = static_cast<int>(row.frame.minY()); y < static_cast<int>(row.frame.maxY()) && !ink; ++y) {
+                ink = sum(probe, x, y) < 3 * 110;
+            }
+            inkColumns += ink ? 1 : 0;
+        }
+        EXPECT_GT(inkColumns, row.frame.size.width * 0.3) << "letters along the row";
+    }
+    EXPECT_GE(seen, 4) << "the four texts without spaces are on the screen";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_hooks.h"
@@ -325,6 +326,55 @@ TEST_F(QuestHandlerTest, SaveAndLoadKeepFinishedListAndProgress)
     EXPECT_EQ(runningIds(), (std::vector<std::string>{"counting", "timed"}));
     EXPECT_EQ(objective("counting")->counter, 3);
     EXPECT_FLOAT_EQ(running("timed")->getPositiveTimeLeft(), 60.0f);
+}
+
+// A quest running when the game was saved was announced then: read back, its new-quest ticket
+// is open again (the game after a load holds the tickets it held before) but quiet, so "A new
+// quest is waiting" is not shown again; a quest that only starts after the load, or one still
+// waiting for its start when saved, is news.
+TEST_F(QuestHandlerTest, AQuestRunningWhenSavedIsNotAnnouncedAgainOnLoad)
+{
+    std::string const quests =
+        "<quest id='old' start='instant'><objectives><flag/></objectives></quest>"
+        "<quest id='waiting'><start_condition><flag/></start_condition><objectives><flag/></objectives></quest>"
+        "<quest id='fresh' start='instant'><objectives><flag/></objectives></quest>";
+    load(quests);
+    game::QuestList const& list = handler().getQuestDB()->getQuests();
+    handler().startNewQuest(list[0]);
+    handler().startNewQuest(list[1]);
+    // The new-quest tickets open, each with whether it shows its notification.
+    auto announced = [this] {
+        std::vector<std::pair<std::string, bool>> out;
+        for (game::Ticket* t : game->getTicketHandler().getTickets()) {
+            if (t->getType() == game::TicketType_QuestNew) {
+                auto const* tracker = static_cast<QuestTracker const*>(t->getData());
+                out.emplace_back(tracker->getQuest()->id, t->showsNotification());
+            }
+        }
+        return out;
+    };
+    using Announced = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(announced(), (Announced{{"old", true}}));
+    std::string bytes;
+    {
+        std::unique_ptr<DataChunk> saved(handler().serialize());
+        ASSERT_TRUE(saved->toBytes(bytes));
+    }
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        game.reset();
+        game.reset(new game::GameInstance());
+        this->load(quests);
+        std::unique_ptr<DataChunk> back(DataChunk::fromBytes(bytes.data(), bytes.size()));
+        ASSERT_TRUE(handler().loadFrom(back.get()));
+        EXPECT_EQ(runningIds(), (std::vector<std::string>{"old", "waiting"}));
+        EXPECT_EQ(announced(), (Announced{{"old", false}})) << "open, but no news after the load";
+        // The waiting quest starts now: that is news.
+        flag(running("waiting")->getStartConditions(), 0)->hold(true);
+        // The game starts its instant quests: the one never started before is news too.
+        handler().startInstantQuests();
+        EXPECT_EQ(announced(), (Announced{{"old", false}, {"waiting", true}, {"fresh", true}}));
+    }
 }
 
 TEST_F(QuestHandlerTest, RenamedSandboxQuestStartsOnLoad)

@@ -2,14 +2,18 @@
 // and playing into a free slot (never a damaged one) or through the slot choice.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
+#include "CCSprite.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
 #include "game/savegames/scenario.h"
@@ -292,3 +296,83 @@ TEST_F(ScenarioTabTest, WithEverySlotUsedPlayOpensTheSlotChoice)
     tab->loadScenarioForSlot(game::SaveGameType_Slot, 7);
     EXPECT_EQ(1, loads);
 }
+
+namespace {
+
+using ScenarioInfoTest = testsupport::OnTestScreen<ScenarioTabTest>;
+
+// The screen box of what a node and its children draw (their content boxes).
+CCRect drawnBox(CCNode* node)
+{
+    bool any = false;
+    CCRect box;
+    std::function<void(CCNode*)> walk = [&](CCNode* n) {
+        if (!n->getIsVisible()) return;
+        if (dynamic_cast<CCSprite*>(n) || dynamic_cast<CCLabelTTF*>(n)) {
+            const CCSize s = n->getContentSize();
+            const CCPoint a = n->convertToWorldSpace(CCPoint(0, 0));
+            const CCPoint b = n->convertToWorldSpace(CCPoint(s.width, s.height));
+            const CCRect r(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+            if (r.size.width > 0 && r.size.height > 0) {
+                if (!any) {
+                    box = r;
+                } else {
+                    const float x0 = std::min(box.origin.x, r.origin.x), y0 = std::min(box.origin.y, r.origin.y);
+                    const float x1 = std::max(CCRect::CCRectGetMaxX(box), CCRect::CCRectGetMaxX(r));
+                    const float y1 = std::max(CCRect::CCRectGetMaxY(box), CCRect::CCRectGetMaxY(r));
+                    box = CCRect(x0, y0, x1 - x0, y1 - y0);
+                }
+                any = true;
+            }
+        }
+        CCArray* children = n->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i)
+            walk(static_cast<CCNode*>(children->objectAtIndex(i)));
+    };
+    walk(node);
+    return box;
+}
+
+}  // namespace
+
+// A scenario's information window hides the book that shrinks behind it: no strip of its pages
+// (their numbers, "1/2 2/2") shows under the window, on the phone and the tablet.
+TEST_P(ScenarioInfoTest, TheInformationWindowHidesTheShrunkBookWhole)
+{
+    writeTable(row("Tutorial.tmm", 0, 1) + row("scenario_a.tmm") + row("scenario_b.tmm") + row("scenario_c.tmm"));
+    ScenarioSelectionTab* tab = openTab();
+    advance(1.0);  // the book comes in
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    tab->getButton(tab->getScenarios()[0])->activate();
+    advance(1.0);  // and shrinks behind the window
+    ASSERT_NE(nullptr, tab->getInfoScreen());
+    const CCSize s = tab->getInfoScreen()->getContentSize();
+    const CCPoint a = tab->getInfoScreen()->convertToWorldSpace(CCPoint(0, 0));
+    const CCRect window(a.x, a.y, s.width, s.height);
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> px = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/scenario-info-" + GetParam().name + ".png",
+                            cocos2d::CCHeadlessGL::width(), cocos2d::CCHeadlessGL::height(), px.data());
+    }
+    const CCRect shrunk = drawnBox(book);
+
+    EXPECT_GE(shrunk.origin.y, window.origin.y - 0.5f)
+        << "the book shows " << window.origin.y - shrunk.origin.y << " points under the window";
+    EXPECT_LE(CCRect::CCRectGetMaxY(shrunk), CCRect::CCRectGetMaxY(window) + 0.5f);
+    EXPECT_GE(shrunk.origin.x, window.origin.x - 0.5f);
+    EXPECT_LE(CCRect::CCRectGetMaxX(shrunk), CCRect::CCRectGetMaxX(window) + 0.5f);
+    // Drawn: under the window's middle, below its frame's border, the same as beside the
+    // window, the empty screen.
+    const float y = window.origin.y - 12;
+    ASSERT_GT(y, 0) << "room under the window";
+    const testsupport::Rgba under = at(window.origin.x + window.size.width / 2, y);
+    const testsupport::Rgba beside = at(2, y);
+    EXPECT_LE(std::abs(under.r - beside.r) + std::abs(under.g - beside.g) + std::abs(under.b - beside.b), 12)
+        << under << " under the window, " << beside << " beside it";
+    tab->closeInfoScreen();
+    frame(0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScenarioInfoTest,
+                         testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
+                         testsupport::testScreenName);

@@ -93,7 +93,9 @@ public:
     // Tab: the focus moves from the focused text view to the next one in reading order, top
     // to bottom and then left to right, from the last back to the first; backward the other
     // way. Only views a tap at their middle would reach count: hidden, disabled and covered
-    // ones are passed over.
+    // ones are passed over (the keyboard covers none, and a view scrolled out of a clipping
+    // view counts as reachable where that view is). With the keyboard up, its will-show notice
+    // comes again for the field moved to.
     void focusNextTextInput(bool backward);
 
 private:
@@ -101,6 +103,10 @@ private:
     Window() = default;
     void didAddSubview(View* subview) override;
     bool setFirstResponder(View* responder);
+    // What a tap at the point would reach if the keyboard were not there.
+    View* hitTestBelowKeyboard(Point p);
+    // Whether Tab may move the focus to the text view (see focusNextTextInput).
+    bool canTabTo(TextInputView* input);
     bool resignResponder(View* responder, bool switching = false);
     void showKeyboard();
     void hideKeyboard();

@@ -305,6 +305,17 @@ CCNode* BuildingTab::makeInfoRows(map::BuildingClass const* c, float w)
         row->setContentSize(CCSize(2 * bw + stars * star.width, star.height));
         list.push_back(row);
     }
+    // Badges, icons and stars stand a quarter of their height above their row's middle and reach
+    // above the row's own height: a row is as high as what it shows, so that the list puts the
+    // picture above wholly over it.
+    for (CCNode* row : list) {
+        float top = row->getContentSize().height;
+        CCArray* children = row->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            top = std::max(top, CCRect::CCRectGetMaxY(static_cast<CCNode*>(children->objectAtIndex(i))->boundingBox()));
+        }
+        row->setContentSize(CCSize(row->getContentSize().width, top));
+    }
     // A row wider than the screen (five stars on a phone) shrinks to fit inside its border.
     float height = 0;
     for (CCNode* row : list) {

@@ -921,6 +921,49 @@ TEST_F(HudTest, AQuestThatHoldsAsItStartsShowsItsStartHintFirst)
     }
 }
 
+// A step's start hint that waits behind an open screen is dropped when the player collects the
+// step's reward before it comes up: the hint would tell of a task done (the tutorial's third
+// step said its lumberjack was being built after it stood and the step was collected). The
+// next step's hint shows; a step not collected still shows its hint.
+TEST_F(HudTest, AStartHintWaitingWhileItsQuestIsCollectedShowsNoMore)
+{
+    game::QuestDB_XmlParser::setFileReader([](std::string const&, std::string* out) {
+        *out =
+            "<questdb><quest id=\"DONE\" title=\"T_T\"><onStarted notification=\"T_DONE_STEP\"/>"
+            "<objectives><happyness value=\"0\"/></objectives><rewards><start-quest id=\"NEXT\"/></rewards></quest>"
+            "<quest id=\"NEXT\" title=\"T_T\"><onStarted notification=\"T_NEXT_STEP\"/>"
+            "<objectives><construction-started type=\"building_lumberjack\"/></objectives></quest></questdb>";
+        return true;
+    });
+    for (bool collected : {true, false}) {
+        SCOPED_TRACE(collected);
+        game::GameInstance* g = newGame();
+        ASSERT_TRUE(g->getQuestHandler().loadQuestDB("quests.xml"));
+        show(g);
+        // A screen is open (the quest book): hints wait behind it.
+        game::scenes::HintScreen* open = game::scenes::HintScreen::create("T_OPEN");
+        hud()->pushUiState(open);
+        game::QuestHandler& quests = g->getQuestHandler();
+        quests.startNewQuest(quests.getQuestDB()->findQuest("DONE"));
+        game::QuestTracker* done = quests.findRunningQuest("DONE");
+        ASSERT_NE(nullptr, done);
+        ASSERT_EQ(game::QuestState_Succeeded, done->getState()) << "its objective holds as it starts";
+        ASSERT_EQ(1u, hud()->getPendingUiStates().size());
+        if (collected) {
+            quests.finishQuest(done);
+            ASSERT_NE(nullptr, quests.findRunningQuest("NEXT"));
+        }
+        open->close();
+        run(1.0);
+        auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+        ASSERT_NE(nullptr, hint);
+        EXPECT_EQ(collected ? "T_NEXT_STEP" : "T_DONE_STEP", hint->getTextKey());
+        EXPECT_TRUE(hud()->getPendingUiStates().empty());
+        dropScene();
+    }
+    game::QuestDB_XmlParser::setFileReader(nullptr);
+}
+
 // ---- status displays ----
 
 TEST_F(HudTest, CountersFollowTheStocksAndTheWorkers)

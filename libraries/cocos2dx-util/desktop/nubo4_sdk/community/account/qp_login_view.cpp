@@ -1,5 +1,8 @@
 #include "qp/qp_login_view.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <json/value.h>
 
 #include "platform/platform.h"
@@ -46,6 +49,19 @@ vk::Button* textButton(const std::string& title, const vk::Color& colour, const 
     button->setTitleColor(colour);
     if (font) button->setTitleFont(*font);
     return button;
+}
+
+// A pill's title keeps clear of its rounded ends: a title wider than the straight part between
+// them is set in a smaller size.
+void fitTitleInPill(vk::Button* button, const vk::Size& size)
+{
+    const float room = size.width - 0.6f * size.height;
+    vk::Font font = button->titleLabel()->font();
+    const float need = vk::measureText(button->titleFor(vk::ControlState_Normal), font).width;
+    if (room > 0 && need > room) {
+        font.size = std::max(7.0f, std::floor(font.size * room / need * 2) / 2);
+        button->setTitleFont(font);
+    }
 }
 
 }  // namespace
@@ -194,12 +210,14 @@ void QPLoginView::initUI(bool hasBack)
         textButton(QPUtils::loadString("s_register"), theme->login_button_fontcolor(), theme->login_button_font());
     signUp->setBackgroundImage(buttonImage);
     signUp->setFrame(vk::Rect(emailFrame.origin.x, rowY, buttonSize.width, buttonSize.height));
+    fitTitleInPill(signUp, buttonSize);
     signUp->addTarget(this, menu_selector(QPLoginView::clickRegister), vk::ControlEvent_TouchUpInside);
     m_contentView->addSubview(signUp);
     vk::Button* signIn =
         textButton(QPUtils::loadString("s_login"), theme->login_button_fontcolor(), theme->login_button_font());
     signIn->setBackgroundImage(buttonImage);
     signIn->setFrame(vk::Rect(fieldRight - buttonSize.width, rowY, buttonSize.width, buttonSize.height));
+    fitTitleInPill(signIn, buttonSize);
     signIn->addTarget(this, menu_selector(QPLoginView::clickLogin), vk::ControlEvent_TouchUpInside);
     m_contentView->addSubview(signIn);
 

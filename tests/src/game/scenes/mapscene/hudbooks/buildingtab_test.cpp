@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "hudbooks_test_support.h"
 #include "kelmora/catalogue.h"
 #include "test_support.h"
+#include "util/ccscrolllayer.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/language_parser.h"
 #include "zklang/string_table.h"
@@ -937,6 +939,71 @@ TEST_P(BuildMenuScreenTest, EveryBuildingsPictureStandsCentredOnItsLandscape)
     }
     EXPECT_GT(shown, 40);
     EXPECT_GT(bars, 0) << "some descriptions scroll";
+}
+
+// The info screen's rows stand under the building's picture: the badges of what a building
+// makes, houses or stores, and a decoration's stars, never reach up over the picture's lower
+// corners (the lumberjack's round output badge once covered its landscape's lower right corner).
+TEST_P(BuildMenuScreenTest, TheInfoRowsStandUnderThePictureClearOfItsCorners)
+{
+    startGame();
+    BookMenu* book = openBuildMenu(0, 0);
+    ASSERT_NE(nullptr, book);
+    settle(40);
+    int checked = 0;
+    for (int t = 0; t < 4; ++t) {
+        BuildingTab* tab = tabAt(book, t);
+        book->showTab(t, 0);
+        settle(5);
+        for (game::map::BuildingClass const* c : tab->getClasses()) {
+            // One of each kind of row: a product, inputs and a product, inhabitants, storage,
+            // a decoration's stars.
+            namespace kb = kelmora::buildings;
+            static const std::set<game::map::BuildingClass const*> kinds = {
+                &kb::lumberjack, &kb::sawmill,   &kb::bakery,
+                &kb::townHouse,  &kb::warehouse, &kelmora::decorations::fountain,
+                &kb::church};
+            if (!kinds.count(c)) {
+                continue;
+            }
+            SCOPED_TRACE(c->getTypeId());
+            tab->showBuildingInfo(tab->getButton(c));
+            settle(8);
+            InfoScreen* screen = tab->getInfoScreen();
+            ASSERT_NE(nullptr, screen);
+            PictureOnLandscape const p = pictureOf(screen);
+            ASSERT_NE(nullptr, p.landscape);
+            // The list's items: the picture, the rows, the description.
+            util::CCScrollLayer* list = nullptr;
+            std::function<void(CCNode*)> findList = [&](CCNode* n) {
+                if (auto* l = dynamic_cast<util::CCScrollLayer*>(n)) list = l;
+                CCArray* children = n->getChildren();
+                for (unsigned i = 0; children && i < children->count() && !list; ++i)
+                    findList(static_cast<CCNode*>(children->objectAtIndex(i)));
+            };
+            findList(screen);
+            ASSERT_NE(nullptr, list);
+            ASSERT_GE(list->getItemCount(), 2);
+            CCNode* rows = static_cast<CCNode*>(list->getItems()->objectAtIndex(1));
+            CCRect const land = worldBox(p.landscape);
+            CCRect const drawn = spritesBox(rows);
+            if (drawn.size.height > 0) {
+                EXPECT_LE(CCRect::CCRectGetMaxY(drawn), land.origin.y + 0.5f)
+                    << "the rows reach " << CCRect::CCRectGetMaxY(drawn) - land.origin.y << " over the picture";
+                ++checked;
+            }
+            // The picture's lower edge, just inside: its two corners look alike, none covered.
+            if (c == &kelmora::buildings::lumberjack) {
+                testsupport::Rgba const left = at(land.origin.x + 1.5f, land.origin.y + 1.5f);
+                testsupport::Rgba const right = at(CCRect::CCRectGetMaxX(land) - 1.5f, land.origin.y + 1.5f);
+                EXPECT_LE(std::abs(left.r - right.r) + std::abs(left.g - right.g) + std::abs(left.b - right.b), 30)
+                    << left << " and " << right;
+            }
+            ASSERT_TRUE(tab->handleBackKey());
+            settle(10);
+        }
+    }
+    EXPECT_EQ(7, checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,

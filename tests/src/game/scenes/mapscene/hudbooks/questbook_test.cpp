@@ -1,11 +1,15 @@
 // The quest book opened from the HUD over a running town: a finished quest with three
 // objectives and a fail condition is taller than the one-quest window, and its Collect button
-// still shows whole and takes a tap at once, on the phone and on the tablet.
+// still shows whole and takes a tap at once, on the phone and on the tablet; the scroll bar of
+// a list taller than the window runs between the frame's corner knobs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
@@ -111,6 +115,74 @@ TEST_P(QuestBookTest, AFinishedQuestTallerThanTheWindowShowsItsCollectButtonWhol
     EXPECT_EQ(nullptr, game->getQuestHandler().findRunningQuest("FALL"));
     EXPECT_FLOAT_EQ(prestige + 20,
                     game->getGlobalStock().getStockFor(game::eco::Resource::findByName("prestige"))->getAmount());
+}
+
+// The sprite of a frame below a node, first found.
+CCSprite* spriteOfFrame(CCNode* node, const char* frameName)
+{
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    if (sprite && frame && sprite->isFrameDisplayed(frame)) return sprite;
+    CCArray* children = node->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (CCSprite* found = spriteOfFrame(static_cast<CCNode*>(children->objectAtIndex(i)), frameName)) return found;
+    }
+    return nullptr;
+}
+
+TEST_P(QuestBookTest, TheScrollBarRunsBetweenTheFramesCornerKnobs)
+{
+    startGame();
+    addStorage();
+    game::QuestDB_XmlParser::setFileReader([](std::string const&, std::string* out) {
+        *out = kQuests;
+        return true;
+    });
+    ASSERT_TRUE(game->getQuestHandler().loadQuestDB("quests.xml"));
+    game::QuestDB_XmlParser::setFileReader(nullptr);
+    ASSERT_NE(nullptr, game->getQuestHandler().startNewQuest(game->getQuestHandler().getQuestDB()->getQuests()[0]));
+    settle();
+    tap(scene->getHudLayer()->getButton("BTN_HUD_QUESTS"));
+    settle();
+    auto* book = dynamic_cast<QuestScreen*>(topState());
+    ASSERT_NE(nullptr, book);
+    util::CCScrollLayer* list = book->getScrollLayer();
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list->getThumb()) << "a list taller than the window";
+    keepCapture(std::string("questbook_scroll_bar_") + GetParam().name);
+    // The bar's pieces and its thumb keep clear of the two knobs on the right.
+    for (const char* knobFrame : {"popup_window_ro.png", "popup_window_ru.png"}) {
+        SCOPED_TRACE(knobFrame);
+        CCSprite* knob = spriteOfFrame(book, knobFrame);
+        ASSERT_NE(nullptr, knob);
+        const CCRect k = knob->boundingBox();
+        const CCPoint a = knob->getParent()->convertToWorldSpace(k.origin);
+        const CCPoint b =
+            knob->getParent()->convertToWorldSpace(CCPoint(k.origin.x + k.size.width, k.origin.y + k.size.height));
+        const CCRect knobBox(a.x, a.y, b.x - a.x, b.y - a.y);
+        for (int tag = util::CCScrollLayer::kScrollbarTopTag; tag <= util::CCScrollLayer::kScrollbarThumbTag; ++tag) {
+            CCNode* piece = list->getChildByTag(tag);
+            ASSERT_NE(nullptr, piece) << tag;
+            const CCRect r = piece->boundingBox();
+            const CCPoint p = list->convertToWorldSpace(r.origin);
+            const CCPoint q = list->convertToWorldSpace(CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height));
+            const CCRect box(p.x, p.y, q.x - p.x, q.y - p.y);
+            EXPECT_FALSE(CCRect::CCRectIntersectsRect(box, knobBox)) << "piece " << tag << " over the knob";
+        }
+    }
+    // The knobs as drawn: the right ones look like the left ones at their middles.
+    auto middle = [&](const char* frameName) {
+        CCSprite* knob = spriteOfFrame(book, frameName);
+        const CCPoint c =
+            knob->convertToWorldSpace(CCPoint(knob->getContentSize().width / 2, knob->getContentSize().height / 2));
+        return at(c.x, c.y);
+    };
+    for (const auto& pair : {std::pair<const char*, const char*>{"popup_window_lo.png", "popup_window_ro.png"},
+                             {"popup_window_lu.png", "popup_window_ru.png"}}) {
+        const testsupport::Rgba left = middle(pair.first), right = middle(pair.second);
+        EXPECT_LE(std::abs(left.r - right.r) + std::abs(left.g - right.g) + std::abs(left.b - right.b), 40)
+            << pair.second << ": " << left << " and " << right;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, QuestBookTest, testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
