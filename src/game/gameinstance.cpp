@@ -44,7 +44,10 @@ struct ModifierKey {
     float GameInstance::*factor;
 };
 
-// The map's buildings in the order of its objects, kept until a building joins or leaves it.
+// The map's buildings in the order of its objects, kept until a building joins or leaves it;
+// and by resource, the stocks that the goods in buildings sum (each building's first output
+// slot of the resource, unless it holds the global stock), in the same order, kept besides
+// while no building on the map gains a slot and the global stock stays the same.
 class BuildingRoll : public GameExtension, public map::TileMapListener {
 public:
     void onObjectAdded(map::MapObject const* object) override { stale = stale || isBuilding(object); }
@@ -64,8 +67,39 @@ public:
                     buildings.push_back(building);
                 }
             }
+            for (Outputs& outputs : outputsById) {
+                outputs.listed = false;
+            }
         }
         return buildings;
+    }
+
+    std::vector<eco::Stock const*> const& outputStocksOf(map::TileMap* m, eco::Resource const* r,
+                                                         eco::Stock const* global)
+    {
+        std::vector<map::Building*> const& roll = of(m);
+        if (slotsGeneration != m->getSlotsGeneration()) {
+            slotsGeneration = m->getSlotsGeneration();
+            for (Outputs& outputs : outputsById) {
+                outputs.listed = false;
+            }
+        }
+        if (outputsById.empty()) {
+            outputsById.resize(256);
+        }
+        Outputs& outputs = outputsById[static_cast<unsigned char>(r->getId())];
+        if (!outputs.listed || outputs.global != global) {
+            outputs.stocks.clear();
+            for (map::Building const* building : roll) {
+                map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
+                if (slot && slot->getStock() && slot->getStock() != global) {
+                    outputs.stocks.push_back(slot->getStock());
+                }
+            }
+            outputs.global = global;
+            outputs.listed = true;
+        }
+        return outputs.stocks;
     }
 
 private:
@@ -74,9 +108,18 @@ private:
         return const_cast<map::MapObject*>(object)->asBuilding() != nullptr;
     }
 
+    struct Outputs {
+        bool listed = false;
+        eco::Stock const* global = nullptr;
+        std::vector<eco::Stock const*> stocks;
+    };
+
     map::TileMap const* onMap = nullptr;
     bool stale = true;
     std::vector<map::Building*> buildings;
+    uint64_t slotsGeneration = 0;
+    // By resource id.
+    std::vector<Outputs> outputsById;
 };
 
 const ModifierKey kModifierKeys[] = {
@@ -421,13 +464,33 @@ void GameInstance::disableHint(unsigned id)
 
 float GameInstance::getResourceAmountInBuildings(eco::Resource const* r) const
 {
+    if (!tileMap || !r) {
+        return 0.0f;
+    }
+    eco::Stock const* global = globalStock.findStockFor(r);
+    float sum = 0.0f;
+    // The same stocks in the same order as the scan: the same sum to the bit.
+    for (eco::Stock const* stock :
+         const_cast<GameInstance*>(this)->extension<BuildingRoll>().outputStocksOf(tileMap, r, global)) {
+        sum += stock->getAvailableAmount() + stock->getIncomingAmount();
+    }
+#ifndef NDEBUG
+    const float scanned = scanResourceAmountInBuildings(r);
+    CCAssert(sum == scanned, "the kept stocks of a resource differ from the buildings' slots");
+#endif
+    return sum;
+}
+
+float GameInstance::scanResourceAmountInBuildings(eco::Resource const* r) const
+{
     if (!tileMap) {
         return 0.0f;
     }
     eco::Stock const* global = globalStock.findStockFor(r);
     float sum = 0.0f;
-    for (map::Building const* building : const_cast<GameInstance*>(this)->extension<BuildingRoll>().of(tileMap)) {
-        map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
+    for (map::MapObject* object : tileMap->getObjects()) {
+        map::Building const* building = object->asBuilding();
+        map::ResourceSlot* slot = building ? building->getResourceSlot(r, map::ResourceSlot_Output) : nullptr;
         if (slot && slot->getStock() && slot->getStock() != global) {
             sum += slot->getStock()->getAvailableAmount() + slot->getStock()->getIncomingAmount();
         }

@@ -256,8 +256,12 @@ public:
     void enableHint(unsigned id);
     void disableHint(unsigned id);
 
-    // Output amounts held in buildings outside the global stock of the resource.
+    // Output amounts held in buildings outside the global stock of the resource: each
+    // building's first output slot of it, available plus incoming, summed in the map's order.
+    // The stocks summed are kept while the map's buildings and their slots stay.
     float getResourceAmountInBuildings(eco::Resource const* r) const;
+    // The same by asking every building on the map (checks, tests).
+    float scanResourceAmountInBuildings(eco::Resource const* r) const;
     // The global stock's available plus incoming amount, plus what buildings hold.
     float getTotalResourceAmount(eco::Resource const* r) const;
 

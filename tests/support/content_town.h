@@ -103,6 +103,27 @@ inline std::string mapName(int buildings)
     return "town" + std::to_string(buildings) + ".tmm";
 }
 
+// The cells that are no forest, nearest the headquarters first (Manhattan distance in cells,
+// then row by row): the buildings go into the first ones.
+inline std::vector<std::pair<int, int>> cellOrder(int buildings)
+{
+    const int cells = cellsPerSide(buildings);
+    const int centre = cells / 2;
+    std::vector<std::pair<int, int>> order;
+    for (int cy = 0; cy < cells; ++cy) {
+        for (int cx = 0; cx < cells; ++cx) {
+            if (!isForestCell(cx, cy)) {
+                order.emplace_back(cx, cy);
+            }
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [centre](std::pair<int, int> const& a, std::pair<int, int> const& b) {
+        return std::abs(a.first - centre) + std::abs(a.second - centre) <
+               std::abs(b.first - centre) + std::abs(b.second - centre);
+    });
+    return order;
+}
+
 struct Town {
     std::unique_ptr<game::GameInstance> game;
     int buildings = 0;
@@ -139,20 +160,7 @@ inline Town buildTown(std::string const& folder, int buildings, std::string* err
         return town;
     }
     game::runOpeningSteps(*town.game);
-    const int cells = cellsPerSide(buildings);
-    const int centre = cells / 2;
-    std::vector<std::pair<int, int>> order;
-    for (int cy = 0; cy < cells; ++cy) {
-        for (int cx = 0; cx < cells; ++cx) {
-            if (!isForestCell(cx, cy)) {
-                order.emplace_back(cx, cy);
-            }
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [centre](std::pair<int, int> const& a, std::pair<int, int> const& b) {
-        return std::abs(a.first - centre) + std::abs(a.second - centre) <
-               std::abs(b.first - centre) + std::abs(b.second - centre);
-    });
+    const std::vector<std::pair<int, int>> order = cellOrder(buildings);
     for (std::pair<int, int> const& cell : order) {
         if (town.buildings == buildings) {
             break;
