@@ -44,14 +44,49 @@ struct ModifierKey {
     float GameInstance::*factor;
 };
 
-// The map's buildings in the order of its objects, kept until a building joins or leaves it;
-// and by resource, the stocks that the goods in buildings sum (each building's first output
-// slot of the resource, unless it holds the global stock), in the same order, kept besides
-// while no building on the map gains a slot and the global stock stays the same.
+// The map's buildings in the order of its objects; and by resource, the stocks that the goods
+// in buildings sum (each building's first output slot of the resource, unless it holds the
+// global stock), in the same order. A building joining the map goes last, as it does among the
+// map's objects, and one leaving it leaves the lists; a building on the map gaining a slot or
+// a new global stock lists the stocks again.
 class BuildingRoll : public GameExtension, public map::TileMapListener {
 public:
-    void onObjectAdded(map::MapObject const* object) override { stale = stale || isBuilding(object); }
-    void onObjectRemoved(map::MapObject const* object) override { stale = stale || isBuilding(object); }
+    void onObjectAdded(map::MapObject const* object) override
+    {
+        map::Building* building = const_cast<map::MapObject*>(object)->asBuilding();
+        if (!building || stale) {
+            return;
+        }
+        buildings.push_back(building);
+        for (Outputs& outputs : outputsById) {
+            if (outputs.listed) {
+                if (eco::Stock const* stock = outputStock(building, outputs.resource, outputs.global)) {
+                    outputs.stocks.push_back(stock);
+                }
+            }
+        }
+    }
+    void onObjectRemoved(map::MapObject const* object) override
+    {
+        map::Building* building = const_cast<map::MapObject*>(object)->asBuilding();
+        if (!building || stale) {
+            return;
+        }
+        const auto found = std::find(buildings.begin(), buildings.end(), building);
+        if (found == buildings.end()) {
+            return;
+        }
+        buildings.erase(found);
+        for (Outputs& outputs : outputsById) {
+            if (outputs.listed) {
+                eco::Stock const* stock = outputStock(building, outputs.resource, outputs.global);
+                const auto listed = std::find(outputs.stocks.begin(), outputs.stocks.end(), stock);
+                if (stock && listed != outputs.stocks.end()) {
+                    outputs.stocks.erase(listed);
+                }
+            }
+        }
+    }
 
     std::vector<map::Building*> const& of(map::TileMap* m)
     {
@@ -67,9 +102,7 @@ public:
                     buildings.push_back(building);
                 }
             }
-            for (Outputs& outputs : outputsById) {
-                outputs.listed = false;
-            }
+            unlistAll();
         }
         return buildings;
     }
@@ -80,22 +113,20 @@ public:
         std::vector<map::Building*> const& roll = of(m);
         if (slotsGeneration != m->getSlotsGeneration()) {
             slotsGeneration = m->getSlotsGeneration();
-            for (Outputs& outputs : outputsById) {
-                outputs.listed = false;
-            }
+            unlistAll();
         }
         if (outputsById.empty()) {
             outputsById.resize(256);
         }
         Outputs& outputs = outputsById[static_cast<unsigned char>(r->getId())];
-        if (!outputs.listed || outputs.global != global) {
+        if (!outputs.listed || outputs.global != global || outputs.resource != r) {
             outputs.stocks.clear();
             for (map::Building const* building : roll) {
-                map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
-                if (slot && slot->getStock() && slot->getStock() != global) {
-                    outputs.stocks.push_back(slot->getStock());
+                if (eco::Stock const* stock = outputStock(building, r, global)) {
+                    outputs.stocks.push_back(stock);
                 }
             }
+            outputs.resource = r;
             outputs.global = global;
             outputs.listed = true;
         }
@@ -103,16 +134,26 @@ public:
     }
 
 private:
-    static bool isBuilding(map::MapObject const* object)
-    {
-        return const_cast<map::MapObject*>(object)->asBuilding() != nullptr;
-    }
-
     struct Outputs {
         bool listed = false;
+        eco::Resource const* resource = nullptr;
         eco::Stock const* global = nullptr;
         std::vector<eco::Stock const*> stocks;
     };
+
+    // The stock of the building's first output slot of the resource, unless it is global.
+    static eco::Stock const* outputStock(map::Building const* building, eco::Resource const* r,
+                                         eco::Stock const* global)
+    {
+        map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
+        return slot && slot->getStock() && slot->getStock() != global ? slot->getStock() : nullptr;
+    }
+    void unlistAll()
+    {
+        for (Outputs& outputs : outputsById) {
+            outputs.listed = false;
+        }
+    }
 
     map::TileMap const* onMap = nullptr;
     bool stale = true;

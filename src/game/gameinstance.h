@@ -258,7 +258,8 @@ public:
 
     // Output amounts held in buildings outside the global stock of the resource: each
     // building's first output slot of it, available plus incoming, summed in the map's order.
-    // The stocks summed are kept while the map's buildings and their slots stay.
+    // The stocks summed are kept as buildings join and leave the map (listed again when a
+    // building on it gains a slot).
     float getResourceAmountInBuildings(eco::Resource const* r) const;
     // The same by asking every building on the map (checks, tests).
     float scanResourceAmountInBuildings(eco::Resource const* r) const;
