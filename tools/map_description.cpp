@@ -538,7 +538,13 @@ bool makeScenarioMap(const std::string& description, const std::string& out, std
                      const TileVocabulary* vocabulary)
 {
     // Buildings and woods draw their looks and stocks from the process generator: one seed
-    // for every map makes the bundle's maps the same on every build.
+    // for every map makes the bundle's maps the same on every build. The caller's stream goes
+    // on afterwards as if no map had been made (a game seeded before a map is made plays as
+    // one seeded after).
+    struct KeptStream {
+        const unsigned state = zkutil::globalRand.getState();
+        ~KeptStream() { zkutil::globalRand.setSeed(state); }
+    } kept;
     zkutil::globalRand.setSeed(1);
     MapDescription map;
     if (!map.parse(description, error)) return false;

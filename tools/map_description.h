@@ -89,7 +89,8 @@ private:
 // Reads the description, writes the map file at out through a temporary file beside it,
 // reads that back as the game would and only then puts it in place. With a vocabulary, a
 // map with a tile its themes cannot draw is refused too. False with a reason; out is then
-// left as it was (absent when it was absent).
+// left as it was (absent when it was absent). The process generator (zkutil::globalRand) is
+// seeded with 1 for the map and left as it was found.
 bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error,
                      const TileVocabulary* vocabulary = nullptr);
 

@@ -44,11 +44,49 @@ struct ModifierKey {
     float GameInstance::*factor;
 };
 
-// The map's buildings in the order of its objects, kept until a building joins or leaves it.
+// The map's buildings in the order of its objects; and by resource, the stocks that the goods
+// in buildings sum (each building's first output slot of the resource, unless it holds the
+// global stock), in the same order. A building joining the map goes last, as it does among the
+// map's objects, and one leaving it leaves the lists; a building on the map gaining a slot or
+// a new global stock lists the stocks again.
 class BuildingRoll : public GameExtension, public map::TileMapListener {
 public:
-    void onObjectAdded(map::MapObject const* object) override { stale = stale || isBuilding(object); }
-    void onObjectRemoved(map::MapObject const* object) override { stale = stale || isBuilding(object); }
+    void onObjectAdded(map::MapObject const* object) override
+    {
+        map::Building* building = const_cast<map::MapObject*>(object)->asBuilding();
+        if (!building || stale) {
+            return;
+        }
+        buildings.push_back(building);
+        for (Outputs& outputs : outputsById) {
+            if (outputs.listed) {
+                if (eco::Stock const* stock = outputStock(building, outputs.resource, outputs.global)) {
+                    outputs.stocks.push_back(stock);
+                }
+            }
+        }
+    }
+    void onObjectRemoved(map::MapObject const* object) override
+    {
+        map::Building* building = const_cast<map::MapObject*>(object)->asBuilding();
+        if (!building || stale) {
+            return;
+        }
+        const auto found = std::find(buildings.begin(), buildings.end(), building);
+        if (found == buildings.end()) {
+            return;
+        }
+        buildings.erase(found);
+        for (Outputs& outputs : outputsById) {
+            if (outputs.listed) {
+                eco::Stock const* stock = outputStock(building, outputs.resource, outputs.global);
+                const auto listed = std::find(outputs.stocks.begin(), outputs.stocks.end(), stock);
+                if (stock && listed != outputs.stocks.end()) {
+                    outputs.stocks.erase(listed);
+                }
+            }
+        }
+    }
 
     std::vector<map::Building*> const& of(map::TileMap* m)
     {
@@ -64,19 +102,65 @@ public:
                     buildings.push_back(building);
                 }
             }
+            unlistAll();
         }
         return buildings;
     }
 
-private:
-    static bool isBuilding(map::MapObject const* object)
+    std::vector<eco::Stock const*> const& outputStocksOf(map::TileMap* m, eco::Resource const* r,
+                                                         eco::Stock const* global)
     {
-        return const_cast<map::MapObject*>(object)->asBuilding() != nullptr;
+        std::vector<map::Building*> const& roll = of(m);
+        if (slotsGeneration != m->getSlotsGeneration()) {
+            slotsGeneration = m->getSlotsGeneration();
+            unlistAll();
+        }
+        if (outputsById.empty()) {
+            outputsById.resize(256);
+        }
+        Outputs& outputs = outputsById[static_cast<unsigned char>(r->getId())];
+        if (!outputs.listed || outputs.global != global || outputs.resource != r) {
+            outputs.stocks.clear();
+            for (map::Building const* building : roll) {
+                if (eco::Stock const* stock = outputStock(building, r, global)) {
+                    outputs.stocks.push_back(stock);
+                }
+            }
+            outputs.resource = r;
+            outputs.global = global;
+            outputs.listed = true;
+        }
+        return outputs.stocks;
+    }
+
+private:
+    struct Outputs {
+        bool listed = false;
+        eco::Resource const* resource = nullptr;
+        eco::Stock const* global = nullptr;
+        std::vector<eco::Stock const*> stocks;
+    };
+
+    // The stock of the building's first output slot of the resource, unless it is global.
+    static eco::Stock const* outputStock(map::Building const* building, eco::Resource const* r,
+                                         eco::Stock const* global)
+    {
+        map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
+        return slot && slot->getStock() && slot->getStock() != global ? slot->getStock() : nullptr;
+    }
+    void unlistAll()
+    {
+        for (Outputs& outputs : outputsById) {
+            outputs.listed = false;
+        }
     }
 
     map::TileMap const* onMap = nullptr;
     bool stale = true;
     std::vector<map::Building*> buildings;
+    uint64_t slotsGeneration = 0;
+    // By resource id.
+    std::vector<Outputs> outputsById;
 };
 
 const ModifierKey kModifierKeys[] = {
@@ -421,13 +505,33 @@ void GameInstance::disableHint(unsigned id)
 
 float GameInstance::getResourceAmountInBuildings(eco::Resource const* r) const
 {
+    if (!tileMap || !r) {
+        return 0.0f;
+    }
+    eco::Stock const* global = globalStock.findStockFor(r);
+    float sum = 0.0f;
+    // The same stocks in the same order as the scan: the same sum to the bit.
+    for (eco::Stock const* stock :
+         const_cast<GameInstance*>(this)->extension<BuildingRoll>().outputStocksOf(tileMap, r, global)) {
+        sum += stock->getAvailableAmount() + stock->getIncomingAmount();
+    }
+#ifndef NDEBUG
+    const float scanned = scanResourceAmountInBuildings(r);
+    CCAssert(sum == scanned, "the kept stocks of a resource differ from the buildings' slots");
+#endif
+    return sum;
+}
+
+float GameInstance::scanResourceAmountInBuildings(eco::Resource const* r) const
+{
     if (!tileMap) {
         return 0.0f;
     }
     eco::Stock const* global = globalStock.findStockFor(r);
     float sum = 0.0f;
-    for (map::Building const* building : const_cast<GameInstance*>(this)->extension<BuildingRoll>().of(tileMap)) {
-        map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
+    for (map::MapObject* object : tileMap->getObjects()) {
+        map::Building const* building = object->asBuilding();
+        map::ResourceSlot* slot = building ? building->getResourceSlot(r, map::ResourceSlot_Output) : nullptr;
         if (slot && slot->getStock() && slot->getStock() != global) {
             sum += slot->getStock()->getAvailableAmount() + slot->getStock()->getIncomingAmount();
         }

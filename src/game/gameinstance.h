@@ -256,8 +256,13 @@ public:
     void enableHint(unsigned id);
     void disableHint(unsigned id);
 
-    // Output amounts held in buildings outside the global stock of the resource.
+    // Output amounts held in buildings outside the global stock of the resource: each
+    // building's first output slot of it, available plus incoming, summed in the map's order.
+    // The stocks summed are kept as buildings join and leave the map (listed again when a
+    // building on it gains a slot).
     float getResourceAmountInBuildings(eco::Resource const* r) const;
+    // The same by asking every building on the map (checks, tests).
+    float scanResourceAmountInBuildings(eco::Resource const* r) const;
     // The global stock's available plus incoming amount, plus what buildings hold.
     float getTotalResourceAmount(eco::Resource const* r) const;
 

@@ -250,6 +250,27 @@ TEST_F(MapDescriptionTest, DrawnLooksAreTheSameOnEveryBuild)
     EXPECT_EQ(files[0], files[1]);
 }
 
+// The map's own seed never reaches the caller: a game seeded before a map is made draws as one
+// seeded after, whether the map is written or refused.
+TEST_F(MapDescriptionTest, TheCallersStreamGoesOnAsItWas)
+{
+    DrawnLookClass cottage;
+    const struct {
+        const char* text;
+        bool written;
+    } cases[] = {
+        {"size 40 40\nground grass 0\nbuilding test_cottage 20 20\n", true},
+        {"size 40 40\nground grass 0\nbuilding test_cottage 20 20\nbuilding no_such_class 24 24\n", false},
+        {"size 3 3\nground x 0\n", false},
+    };
+    for (auto const& c : cases) {
+        zkutil::globalRand.setSeed(4242u);
+        std::string error;
+        EXPECT_EQ(c.written, tools::makeScenarioMap(c.text, dir.file("stream.tmm"), &error)) << c.text << error;
+        EXPECT_EQ(4242u, zkutil::globalRand.getState()) << c.text;
+    }
+}
+
 TEST_F(MapDescriptionTest, LevelRowsAndForestBlocks)
 {
     BuildingClass forest1{"forest_1x1", 1, 1, 0};

@@ -279,6 +279,9 @@ void Building::addResourceSlot(ResourceSlot* slot, bool atFront)
     } else {
         resourceSlots.push_back(slot);
     }
+    if (TileMap* onMap = getMap()) {
+        onMap->noteSlotsChanged();
+    }
     const float amount = slot->getStock()->getAmount();
     notifyForward([&](BuildingListener* l) { l->onResourceAmountChanged(slot, amount, amount); });
 }

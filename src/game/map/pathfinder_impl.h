@@ -802,13 +802,16 @@ namespace detail {
 
 // The estimate of a tile, asked once per search at its first touch. Out of line, as most steps
 // lead to a tile touched already; it holds copies, so that the search's own values can stay
-// in registers.
-template <class T>
+// in registers. In the usual case (kUsual, see searchWithAStar) the one candidate is a
+// constant, and so is that no best candidate is kept.
+template <bool kUsual, class T>
 struct FirstTouch {
     typedef typename IPathFinderCallback<T>::Candidate Candidate;
 
     SearchSpace::TileState& operator()(int tileIndex, int nx, int ny) const __attribute__((noinline))
     {
+        const size_t candidateCount = kUsual ? 1 : candidateCountAsked;
+        const bool keepCandidates = !kUsual && keepCandidatesAsked;
         int candidate = -1;
         float h;
         if (candidateCount == 1) {
@@ -834,9 +837,9 @@ struct FirstTouch {
     SearchSpace* space;
     std::vector<Candidate> const* candidates;
     IPathFinderCallback<T>* cb;
-    size_t candidateCount;
+    size_t candidateCountAsked;
     bool plainEstimates;
-    bool keepCandidates;
+    bool keepCandidatesAsked;
 };
 
 // A step the step cache leaves to the callback or to the buildings on either tile: its cost,
@@ -1298,7 +1301,7 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
     // Superseded nodes that have nothing to offer are set aside from the open list (see
     // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
     SetAside aside{defaultSteps && plainArrivals, true, LLONG_MAX};
-    const FirstTouch<T> firstTouch{&space, &candidates, &cb, candidateCount, plainEstimates, keepCandidates};
+    const FirstTouch<kUsual, T> firstTouch{&space, &candidates, &cb, candidateCount, plainEstimates, keepCandidates};
     // The tile's state, touched first if need be. With g > 0 and h >= 0 no f is 0, the mark of
     // an unreached tile.
     auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&

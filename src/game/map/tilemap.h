@@ -228,6 +228,10 @@ public:
     // reaches or leaves 0 (noteUsabilityChanged).
     uint64_t getPlacedGeneration() const { return placedGeneration; }
     void noteUsabilityChanged() { ++placedGeneration; }
+    // Changes whenever a building on the map gains a resource slot (Building::addResourceSlot):
+    // the kept totals of the goods in buildings list their slots again.
+    uint64_t getSlotsGeneration() const { return slotsGeneration; }
+    void noteSlotsChanged() { ++slotsGeneration; }
 
     // Takes ownership and files the object into the update list of its interval.
     void add(MapObject* object);
@@ -550,6 +554,7 @@ private:
     std::vector<PlacedBuilding> placedBuildings;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.
     uint64_t placedGeneration = 1;
+    uint64_t slotsGeneration = 1;
     struct ClassScan {
         uint64_t generation = 0;
         std::vector<ScannedBuilding> buildings;

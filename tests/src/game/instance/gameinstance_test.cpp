@@ -659,4 +659,31 @@ TEST_F(UnitGameTest, BuildingsCountedFollowTheMap)
     game.reset();
 }
 
+// A building on the map that gains an output slot (a mine taking over its deposit) is counted
+// by its first output slot of the resource from then on.
+TEST_F(UnitGameTest, SlotsGainedOnTheMapAreCounted)
+{
+    game::map::BuildingClass mine("test_mine", 2, 2, 0);
+    mine.addResourceSlot(game::map::ResourceSlotClass(20.0f, world.coins.get(), game::map::ResourceSlot_Output));
+    game::map::ResourceSlotClass deposit(20.0f, world.coins.get(), game::map::ResourceSlot_Output);
+    game::map::ResourceSlotClass stoneDeposit(20.0f, world.stone.get(), game::map::ResourceSlot_Output);
+    game::map::Building* building = new game::map::Building("test_mine", &mine);
+    building->getResourceSlots()[0]->getStock()->setAmount(2.0f);
+    map->add(building);
+    EXPECT_FLOAT_EQ(2.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    EXPECT_FLOAT_EQ(0.0f, game->getResourceAmountInBuildings(world.stone.get()));
+
+    game::map::ResourceSlot* first = new game::map::ResourceSlot(building, &deposit);
+    first->getStock()->setAmount(9.0f);
+    building->addResourceSlot(first, true);
+    EXPECT_FLOAT_EQ(9.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    game::map::ResourceSlot* stone = new game::map::ResourceSlot(building, &stoneDeposit);
+    stone->getStock()->setAmount(4.0f);
+    building->addResourceSlot(stone, false);
+    EXPECT_FLOAT_EQ(4.0f, game->getResourceAmountInBuildings(world.stone.get()));
+    EXPECT_EQ(game->scanResourceAmountInBuildings(world.coins.get()),
+              game->getResourceAmountInBuildings(world.coins.get()));
+    game.reset();
+}
+
 }  // namespace
