@@ -529,11 +529,17 @@ std::string runAction(std::vector<std::string> const& w, game::GameInstance& gam
     }
     // A worker slot taken before the tap: its worker moves on (or is dismissed).
     bool slotTaken = false;
-    if (w[0] == "worker" && w.size() == 4) {
+    if (w[0] == "worker" && w.size() >= 4) {
         std::string ignored;
         int slot = 0;
+        int unit = 0;
         game::map::Building* b = game::actionBuilding(game, action.args, 0, &ignored);
-        slotTaken = b && parseActionInt(w[3], &slot) && slot >= 1 && slot <= static_cast<int>(b->getWorkers().size());
+        std::vector<game::map::Unit*> const* workers = b ? &b->getWorkers() : nullptr;
+        if (workers && w.size() == 5 && parseActionInt(w[4], &unit)) {
+            slotTaken = std::find(workers->begin(), workers->end(), game::unitByNumber(game, unit)) != workers->end();
+        } else if (workers && parseActionInt(w[3], &slot)) {
+            slotTaken = slot >= 1 && slot <= static_cast<int>(workers->size());
+        }
     }
     const game::ActionResult r = game::executeAction(game, action);
     if (!r.ok()) {

@@ -46,7 +46,8 @@ float streetPrice(game::map::TileMap const& map, Path const& path, game::map::St
     return price;
 }
 
-game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game::map::StreetType const& type)
+game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game::map::StreetType const& type,
+                               game::ActionMode mode)
 {
     game::ActionResult result;
     game::map::TileMap* map = game.getTileMap();
@@ -74,11 +75,14 @@ game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game:
         result.reason = "not enough coins";
         return result;
     }
+    result.amount = price.amount;
+    if (mode == game::ActionMode::Check) {
+        return result;
+    }
     if (price.amount > 0.0f) {
         stock.remove(price);
     }
     map->buildStreet(path, &type);
-    result.amount = price.amount;
     return result;
 }
 

@@ -18,7 +18,7 @@ float streetPrice(game::map::TileMap const& map, game::map::Path const& path, ga
 
 // Checks that every node lies on the map and that the coins suffice, takes the price, then
 // lays the street. A refused street changes nothing; `amount` is the price paid.
-game::ActionResult buildStreet(game::GameInstance& game, game::map::Path const& path,
-                               game::map::StreetType const& type);
+game::ActionResult buildStreet(game::GameInstance& game, game::map::Path const& path, game::map::StreetType const& type,
+                               game::ActionMode mode = game::ActionMode::Apply);
 
 }  // namespace kelmora

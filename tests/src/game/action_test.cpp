@@ -126,7 +126,7 @@ TEST_F(ActionDoorTest, TheCameraIsKeptAndAnActionInsideAnotherIsHeardOnce)
     game::ActionKind outer;
     outer.name = "testouter";
     outer.arities = {0};
-    outer.execute = [](game::GameInstance& g, std::vector<std::string> const&) {
+    outer.run = [](game::GameInstance& g, std::vector<std::string> const&, game::ActionMode) {
         return game::executeAction(g, game::Action("tax", {"0.5"}));
     };
     game::registerActionKind(outer);
