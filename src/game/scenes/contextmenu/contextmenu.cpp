@@ -57,6 +57,8 @@ const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kDimmed = {170, 152, 102};
 const ccColor3B kFloatingColour = {230, 169, 8};
 const unsigned char kDimmedOpacity = 140;
+// The invisible item over the panel: above the worker slot buttons (z-order 1) in the menu.
+const int kCatcherZ = 2;
 // The durability bar's bottom below the picture, in bar heights.
 const float kDecayBarDrop = 1.5f;
 // The side buttons stand this high in the top piece (in its heights), so that their captions
@@ -491,9 +493,12 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
     catcher->setAnchorPoint(CCPoint(0, 0));
     catcher->setPosition(CCPoint(0, 0));
 
-    for (util::MenuItemSpriteExt* item : {demolish, repair, workingButton, ok, catcher}) {
+    for (util::MenuItemSpriteExt* item : {demolish, repair, workingButton, ok}) {
         buttonMenu->addChild(item);
     }
+    // A menu hands a touch to its first item under it, in z-order: the catcher comes after the
+    // worker slots (z-order 1), so that it takes only the taps no button takes.
+    buttonMenu->addChild(catcher, kCatcherZ);
 }
 
 void ContextMenu::addBars(float k)
