@@ -556,7 +556,9 @@ std::string runAction(std::vector<std::string> const& w, game::GameInstance& gam
     }
     if (w[0] == "worker") {
         const int job = static_cast<int>(r.amount);
-        return job == 0 ? "dismissed" : std::string(slotTaken ? "job " : "hired for job ") + std::to_string(job);
+        // The number names the dismissed worker for a later "worker X Y SLOT UNIT".
+        return job == 0 ? "dismissed unit " + std::to_string(game::unitNumber(game, r.unit))
+                        : std::string(slotTaken ? "job " : "hired for job ") + std::to_string(job);
     }
     return "done";
 }

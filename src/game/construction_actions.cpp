@@ -120,15 +120,15 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
         }
         const map::Coordinate at = tiles[i];
         if (check) {
-            bool free = tileMap->accepts(at.x, at.y, piece);
-            for (int dx = 0; dx < piece->getWidth() && free; ++dx) {
-                for (int dy = 0; dy < piece->getHeight() && free; ++dy) {
-                    free = taken.insert(map::Coordinate(at.x + dx, at.y + dy)).second;
+            bool fits = tileMap->accepts(at.x, at.y, piece);
+            for (int dx = 0; dx < piece->getWidth() && fits; ++dx) {
+                for (int dy = 0; dy < piece->getHeight() && fits; ++dy) {
+                    fits = taken.insert(map::Coordinate(at.x + dx, at.y + dy)).second;
                 }
             }
             delete piece;
             zkutil::globalRand.setSeed(generator);
-            if (!free) {
+            if (!fits) {
                 refuse(ActionResult::CannotPlace);
                 continue;
             }

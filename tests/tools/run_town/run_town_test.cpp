@@ -235,7 +235,7 @@ TEST_F(RunTownTest, TheBuildingsActionsActThroughThePlayerActions)
         "2.0 instant 24 21: done for ",
         "2.0 instant 24 21: refused: the building is no construction site\n",
         "3.0 worker 22 16: refused: no free worker slot\n",
-        "3.0 worker 22 16 1: dismissed\n",
+        "3.0 worker 22 16 1: dismissed unit ",
         "4.0 worker 22 16 1: hired for job 1\n",
         "4.0 worker 22 16 2: refused: no worker slot 2\n",
         "5.0 repair 5 5: refused: no building stands there\n",

@@ -229,9 +229,10 @@ void FieldPlacement::updateCosts()
     setSingleCost(cost);
     // The door answers whether every piece that fits would be planted and paid.
     GameInstance* game = getGame();
-    const int valid = countValidPieces();
-    const ActionResult asked = game && fieldClass && valid > 0 ? queryAction(*game, plantAction(true)) : ActionResult();
-    const bool affordable = game && (valid == 0 || (asked.ok() && asked.amount == static_cast<float>(valid)));
+    const int fitting = countValidPieces();
+    const ActionResult asked =
+        game && fieldClass && fitting > 0 ? queryAction(*game, plantAction(true)) : ActionResult();
+    const bool affordable = game && (fitting == 0 || (asked.ok() && asked.amount == static_cast<float>(fitting)));
     showCosts(cost, affordable);
     setAllowed(affordable);
 }
