@@ -800,6 +800,31 @@ TEST_F(HudTest, AFailedRenderShowsTheFailureTextAndWritesNothing)
     EXPECT_EQ(255, hud()->getButton("BTN_HUD_CAMERA")->getOpacity());
 }
 
+// Whether the question sells the time is the door's answer: a stand-in that refuses makes it
+// say the prestige is missing though the stock holds the price.
+TEST_F(HudTest, TheFastForwardQuestionFollowsTheDoor)
+{
+    show(newGame());
+    scene->getGame()->setFastForward(0);
+    hud()->stopFastForward();
+    setPrestige(15);
+    const game::ActionKind kept = *game::findActionKind("fastforward");
+    game::ActionKind standIn = kept;
+    standIn.run = [](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
+        game::ActionResult r;
+        r.code = game::ActionResult::CannotAfford;
+        return r;
+    };
+    game::registerActionKind(standIn);
+    press(hud()->getSpeedItem());
+    game::registerActionKind(kept);
+    auto* question = childOf<game::scenes::Question>(hud());
+    ASSERT_NE(nullptr, question);
+    EXPECT_EQ("T_GAME_QUESTION_NOPRESTIGE", question->getText());
+    question->onOkPressed(nullptr);
+    EXPECT_EQ(15.0f, prestige());
+}
+
 // ---- town name ----
 
 TEST_F(HudTest, ANewGameAsksForATownNameAndStoresItTrimmed)
