@@ -570,6 +570,35 @@ TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
     }
 }
 
+// A row of decorations asks the door too: a stand-in that finds the price missing takes the ok
+// away though the stock holds it, and a tap pays nothing.
+TEST_F(PlacementTest, ARowMarkerShowsWhatTheDoorAnswers)
+{
+    start();
+    hud->beginBuildingPlacement(&kelmora::decorations::fenceX, "", {game::eco::ResourceAmount(&r::coins, 10.0f)}, true);
+    PlacementObject* marker = layer->getConstructionMarker1();
+    ASSERT_NE(nullptr, marker);
+    dropOn(marker, layer, 30, 30);
+    ASSERT_TRUE(marker->isValid());
+    const game::ActionKind kept = *game::findActionKind("place");
+    game::ActionKind standIn = kept;
+    standIn.run = [kept](game::GameInstance& g, std::vector<std::string> const& w, game::ActionMode mode) {
+        if (mode == game::ActionMode::Apply) return kept.run(g, w, mode);
+        game::ActionResult r;
+        r.code = game::ActionResult::CannotAfford;
+        return r;
+    };
+    game::registerActionKind(standIn);
+    marker->updateCosts();
+    marker->updateValidity(true);
+    EXPECT_FALSE(marker->isValid());
+    EXPECT_FALSE(okShown(marker));
+    marker->onOkPressed(nullptr);
+    game::registerActionKind(kept);
+    EXPECT_FLOAT_EQ(500.0f, amount(r::coins));
+    EXPECT_EQ(nullptr, map->getTile(30, 30)->building);
+}
+
 TEST_F(PlacementTest, DeconstructionMarksWholeBridgesAndRemovesOnlyWhenConfirmed)
 {
     game::GameInstance* g = newGame();
