@@ -16,6 +16,7 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include "default_flags.h"
 #include "game/action.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
@@ -65,8 +66,11 @@ float stockSum(game::GameInstance& game)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // A town's tens of thousands of coverage features an input: the entropic schedule's
+    // bookkeeping would cost more than the input (default_flags.h).
+    fuzzdefaults::prependFlags(argc, argv, {"-entropic=0"});
     static testsupport::ScratchFolder scratch("player_action");
     cocos2d::CCFileUtils::setWriteablePath(scratch.path() + "/");
     cocos2d::CCLogSetSink([](std::string const&) {});
