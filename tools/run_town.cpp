@@ -530,11 +530,17 @@ std::string runAction(std::vector<std::string> const& w, game::GameInstance& gam
     }
     // A worker slot taken before the tap: its worker moves on (or is dismissed).
     bool slotTaken = false;
-    if (w[0] == "worker" && w.size() == 4) {
+    if (w[0] == "worker" && w.size() >= 4) {
         std::string ignored;
         int slot = 0;
+        int unit = 0;
         game::map::Building* b = game::actionBuilding(game, action.args, 0, &ignored);
-        slotTaken = b && parseActionInt(w[3], &slot) && slot >= 1 && slot <= static_cast<int>(b->getWorkers().size());
+        std::vector<game::map::Unit*> const* workers = b ? &b->getWorkers() : nullptr;
+        if (workers && w.size() == 5 && parseActionInt(w[4], &unit)) {
+            slotTaken = std::find(workers->begin(), workers->end(), game::unitByNumber(game, unit)) != workers->end();
+        } else if (workers && parseActionInt(w[3], &slot)) {
+            slotTaken = slot >= 1 && slot <= static_cast<int>(workers->size());
+        }
     }
     const game::ActionResult r = game::executeAction(game, action);
     if (!r.ok()) {
@@ -551,7 +557,9 @@ std::string runAction(std::vector<std::string> const& w, game::GameInstance& gam
     }
     if (w[0] == "worker") {
         const int job = static_cast<int>(r.amount);
-        return job == 0 ? "dismissed" : std::string(slotTaken ? "job " : "hired for job ") + std::to_string(job);
+        // The number names the dismissed worker for a later "worker X Y SLOT UNIT".
+        return job == 0 ? "dismissed unit " + std::to_string(game::unitNumber(game, r.unit))
+                        : std::string(slotTaken ? "job " : "hired for job ") + std::to_string(job);
     }
     return "done";
 }

@@ -126,22 +126,40 @@ std::string badCosts(std::vector<std::string> const& w, size_t from)
     return std::string();
 }
 
-// Text arguments (a town name) travel as one word: "%20" for a space, "%25" for "%".
-std::string decodeText(std::string const& word)
+int hexDigit(char c)
 {
-    std::string text;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (word[i] == '%' && i + 2 < word.size()) {
-            text += static_cast<char>(std::strtol(word.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            text += word[i];
-        }
-    }
-    return text;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 }  // namespace
+
+bool decodeText(std::string const& word, std::string* text, std::string* reason)
+{
+    // Text arguments (a town name) travel as one word: "%20" for a space, "%25" for "%".
+    text->clear();
+    for (size_t i = 0; i < word.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c == '%') {
+            const int high = i + 2 < word.size() ? hexDigit(word[i + 1]) : -1;
+            const int low = high >= 0 ? hexDigit(word[i + 2]) : -1;
+            if (low < 0) {
+                *reason = "a \"%\" in the text takes two hex digits";
+                return false;
+            }
+            c = static_cast<unsigned char>(high * 16 + low);
+            i += 2;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            *reason = "the text holds a control character";
+            return false;
+        }
+        *text += static_cast<char>(c);
+    }
+    return true;
+}
 
 std::string encodeText(std::string const& text)
 {
@@ -168,7 +186,7 @@ const char* const kTradeAnswers[] = {"",
                                      "the merchant sells no more",
                                      "nothing to sell"};
 
-ActionResult tradeOf(GameInstance& game, std::vector<std::string> const& w, bool commit)
+ActionResult tradeOf(GameInstance& game, std::vector<std::string> const& w, ActionMode mode)
 {
     PendingTrade trade(game);
     // Sold goods first: they make the room and the coins the bought ones need.
@@ -188,43 +206,38 @@ ActionResult tradeOf(GameInstance& game, std::vector<std::string> const& w, bool
             }
         }
     }
-    ActionResult r = commit ? commitTrade(game, trade.getChanges()) : ActionResult();
-    r.amount = static_cast<float>(trade.getCoinChange());
-    return r;
+    return commitTrade(game, trade.getChanges(), mode);
 }
 
 // A kind acting on the building of tile (X, Y), its first two arguments.
-ActionKind buildingKind(std::string const& name, std::function<ActionResult(GameInstance&, map::Building*)> act,
+ActionKind buildingKind(std::string const& name, ActionResult (*act)(GameInstance&, map::Building*, ActionMode),
                         std::vector<size_t> arities = {2})
 {
     ActionKind k;
     k.name = name;
     k.arities = std::move(arities);
     k.checkWords = [](std::vector<std::string> const& w) { return wholeNumbers(w, 0); };
-    k.execute = [act](GameInstance& game, std::vector<std::string> const& w) {
+    k.run = [act](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
         std::string reason;
         map::Building* b = actionBuilding(game, w, 0, &reason);
-        return b ? act(game, b) : refusal(ActionResult::NotAllowed, reason);
-    };
-    k.query = [](GameInstance& game, std::vector<std::string> const& w) {
-        std::string reason;
-        return actionBuilding(game, w, 0, &reason) ? ActionResult() : refusal(ActionResult::NotAllowed, reason);
+        return b ? act(game, b, mode) : refusal(ActionResult::NotAllowed, reason);
     };
     return k;
 }
 
-ActionKind wholeGameKind(std::string const& name, std::function<ActionResult(GameInstance&)> act)
+ActionKind wholeGameKind(std::string const& name, ActionResult (*act)(GameInstance&, ActionMode))
 {
     ActionKind k;
     k.name = name;
     k.arities = {0};
-    k.execute = [act](GameInstance& game, std::vector<std::string> const&) { return act(game); };
+    k.run = [act](GameInstance& game, std::vector<std::string> const&, ActionMode mode) { return act(game, mode); };
     return k;
 }
 
-// The worker slot "worker X Y [SLOT]": slot i holds the building's worker i; without SLOT the
-// first free one. `amount` is the job taken (from 1 in the class's order), 0 when dismissed.
-ActionResult workerSlot(GameInstance& game, std::vector<std::string> const& w, bool apply)
+// The worker slot "worker X Y [SLOT [UNIT]]": slot i holds the building's worker i, or (with
+// UNIT) the dismissed worker of that number; without SLOT the first free one. `amount` is the
+// job taken (from 1 in the class's order), 0 when dismissed.
+ActionResult workerSlot(GameInstance& game, std::vector<std::string> const& w, ActionMode mode)
 {
     std::string reason;
     map::Building* building = actionBuilding(game, w, 0, &reason);
@@ -232,31 +245,51 @@ ActionResult workerSlot(GameInstance& game, std::vector<std::string> const& w, b
     std::vector<map::Unit*> const& workers = building->getWorkers();
     const int slots = building->getClass()->getMaxWorkers();
     int slot = static_cast<int>(workers.size()) + 1;
-    if (w.size() == 3 && (!parseActionInt(w[2], &slot) || slot < 1)) {
-        return refusal(ActionResult::NotAllowed, "no slot number");
-    }
+    if (w.size() >= 3) parseActionInt(w[2], &slot);
     if (slot > slots) {
         return refusal(ActionResult::NotAllowed,
-                       w.size() == 3 ? "no worker slot " + std::to_string(slot) : "no free worker slot");
+                       w.size() >= 3 ? "no worker slot " + std::to_string(slot) : "no free worker slot");
     }
-    if (!apply) return ActionResult();
-    map::Unit* worker = slot <= static_cast<int>(workers.size()) ? workers[slot - 1] : nullptr;
-    const WorkerSlotResult r = changeWorkerSlot(game, building, worker);
-    ActionResult out;
-    out.building = building;
-    out.unit = r.unit;
-    if (!r.unit) return refusal(ActionResult::NotAllowed, "no free worker");
-    if (!r.occupied) {
-        if (!worker) {
-            out.code = ActionResult::NotAllowed;
-            out.reason = "the worker cannot start";
+    map::Unit* bound = slot <= static_cast<int>(workers.size()) ? workers[slot - 1] : nullptr;
+    if (w.size() == 4) {
+        int number = 0;
+        parseActionInt(w[3], &number);
+        bound = unitByNumber(game, number);
+        if (!bound) return refusal(ActionResult::NotAllowed, "no unit " + w[3]);
+    }
+    return changeWorkerSlot(game, building, bound, mode);
+}
+
+// The words of "fields KEY CROP COST X Y ...".
+struct FieldsOrder {
+    map::BuildingClass const* fieldClass = nullptr;
+    eco::Resource const* crop = nullptr;
+    eco::ResourceAmount cost;
+    std::vector<map::Coordinate> tiles;
+};
+
+std::string fieldsOrder(std::vector<std::string> const& w, FieldsOrder* order)
+{
+    order->fieldClass = map::BuildingClass::findInstance(w[0]);
+    if (!order->fieldClass) {
+        return "no building class \"" + w[0] + "\"";
+    }
+    order->crop = w[1] == "none" ? nullptr : eco::Resource::findByName(w[1]);
+    if (w[1] != "none" && !order->crop) {
+        return "no resource \"" + w[1] + "\"";
+    }
+    if (w[2] != "free" && !parseCost(w[2], &order->cost)) {
+        return "\"" + w[2] + "\" is no RESOURCE:AMOUNT (or free)";
+    }
+    for (size_t i = 3; i + 1 < w.size(); i += 2) {
+        int x = 0;
+        int y = 0;
+        if (!parseActionInt(w[i], &x) || !parseActionInt(w[i + 1], &y)) {
+            return wholeNumbers(w, i, i + 2);
         }
-        return out;
+        order->tiles.emplace_back(x, y);
     }
-    std::vector<map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
-    const auto job = std::find(jobs.begin(), jobs.end(), r.unit->getFutureUnitClass());
-    out.amount = static_cast<float>(job - jobs.begin() + 1);
-    return out;
+    return std::string();
 }
 
 std::map<std::string, ActionKind>& registry();
@@ -273,35 +306,74 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
             std::string reason;
             return placementOrder(w, &order, &reason) ? std::string() : reason;
         };
-        k.query = [](GameInstance& game, std::vector<std::string> const& w) {
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
             PlacementOrder order;
             std::string reason;
             placementOrder(w, &order, &reason);
-            return order.reserved ? ActionResult() : checkCosts(game, order.costs);
+            return placeBuilding(game, order, mode);
         };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
-            PlacementOrder order;
-            std::string reason;
-            placementOrder(w, &order, &reason);
-            return placeBuilding(game, order);
+        add(k);
+    }
+    {
+        // Never refused: a placement takes what the stock holds of its price.
+        ActionKind k;
+        k.name = "reserve";
+        for (size_t n = 1; n <= 8; ++n) k.arities.push_back(n);
+        k.checkWords = [](std::vector<std::string> const& w) { return badCosts(w, 0); };
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            if (mode == ActionMode::Apply) reservePlacementCosts(game, costsOf(w, 0));
+            return ActionResult();
         };
         add(k);
     }
     {
         ActionKind k;
-        k.name = "reserve";
-        for (size_t n = 1; n <= 8; ++n) k.arities.push_back(n);
-        k.checkWords = [](std::vector<std::string> const& w) { return badCosts(w, 0); };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
-            reservePlacementCosts(game, costsOf(w, 0));
+        k.name = "refund";
+        k.arities = {0};
+        k.run = [](GameInstance& game, std::vector<std::string> const&, ActionMode mode) {
+            if (mode == ActionMode::Apply) refundPlacementCosts(game);
             return ActionResult();
         };
         add(k);
     }
-    add(wholeGameKind("refund", [](GameInstance& game) {
-        refundPlacementCosts(game);
-        return ActionResult();
-    }));
+    {
+        ActionKind k;
+        k.name = "pay";
+        for (size_t n = 1; n <= 8; ++n) k.arities.push_back(n);
+        k.checkWords = [](std::vector<std::string> const& w) { return badCosts(w, 0); };
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            return payCosts(game, costsOf(w, 0), mode);
+        };
+        add(k);
+    }
+    {
+        // "fields KEY CROP COST X Y ...": done when one piece or more was planted; `amount` is
+        // the number of pieces.
+        ActionKind k;
+        k.name = "fields";
+        for (size_t n = 5; n <= 3 + 2 * 64; n += 2) k.arities.push_back(n);
+        k.checkWords = [](std::vector<std::string> const& w) {
+            FieldsOrder order;
+            return fieldsOrder(w, &order);
+        };
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            FieldsOrder order;
+            fieldsOrder(w, &order);
+            const FieldPiecesResult planted =
+                placeFieldPieces(game, *order.fieldClass, order.crop, order.tiles, order.cost, mode);
+            if (planted.placed == 0) {
+                return planted.firstRefusal == ActionResult::CannotAfford
+                           ? refusal(ActionResult::CannotAfford, "not enough " + order.cost.resource->getName())
+                           : refusal(planted.firstRefusal == ActionResult::NoMap ? ActionResult::NoMap
+                                                                                 : ActionResult::CannotPlace,
+                                     "no field can be planted there");
+            }
+            ActionResult r;
+            r.amount = static_cast<float>(planted.placed);
+            return r;
+        };
+        add(k);
+    }
     {
         ActionKind k;
         k.name = "tax";
@@ -310,23 +382,19 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
             double rate = 0.0;
             return parseActionNumber(w[0], &rate) ? std::string() : "\"" + w[0] + "\" is no tax rate";
         };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
             double rate = 0.0;
             parseActionNumber(w[0], &rate);
-            return setTaxRate(game, static_cast<float>(rate));
+            return setTaxRate(game, static_cast<float>(rate), mode);
         };
         add(k);
     }
     {
         // "collect": every building's taxes; "collect X Y": one building's.
         ActionKind one = buildingKind("collect", &collectTaxes, {0, 2});
-        auto execOne = one.execute;
-        one.execute = [execOne](GameInstance& game, std::vector<std::string> const& w) {
-            return w.empty() ? collectAllTaxes(game) : execOne(game, w);
-        };
-        auto queryOne = one.query;
-        one.query = [queryOne](GameInstance& game, std::vector<std::string> const& w) {
-            return w.empty() ? ActionResult() : queryOne(game, w);
+        auto runOne = one.run;
+        one.run = [runOne](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            return w.empty() ? collectAllTaxes(game, mode) : runOne(game, w, mode);
         };
         add(one);
     }
@@ -334,8 +402,8 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
         ActionKind k;
         k.name = "reward";
         k.arities = {1};
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
-            return collectQuestReward(game, w[0]);
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            return collectQuestReward(game, w[0], mode);
         };
         add(k);
     }
@@ -357,29 +425,31 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
             }
             return wholeNumbers(w, 0, 2);
         };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
             int x = 0, y = 0;
             double zoom = 0.0;
             parseActionInt(w[0], &x);
             parseActionInt(w[1], &y);
             parseActionNumber(w[2], &zoom);
-            return keepCameraView(game, x, y, static_cast<float>(zoom));
+            return keepCameraView(game, x, y, static_cast<float>(zoom), mode);
         };
         add(k);
     }
     {
         ActionKind k;
         k.name = "worker";
-        k.arities = {2, 3};
+        k.arities = {2, 3, 4};
         k.checkWords = [](std::vector<std::string> const& w) {
-            int slot = 0;
-            if (w.size() == 3 && parseActionInt(w[2], &slot) && slot < 1) {
+            int number = 0;
+            if (w.size() >= 3 && parseActionInt(w[2], &number) && number < 1) {
                 return "\"" + w[2] + "\" is no worker slot (1 up)";
+            }
+            if (w.size() == 4 && parseActionInt(w[3], &number) && number < 1) {
+                return "\"" + w[3] + "\" is no unit number (1 up)";
             }
             return wholeNumbers(w, 0);
         };
-        k.query = [](GameInstance& game, std::vector<std::string> const& w) { return workerSlot(game, w, false); };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) { return workerSlot(game, w, true); };
+        k.run = &workerSlot;
         add(k);
     }
     {
@@ -398,18 +468,24 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
             }
             return std::string();
         };
-        k.query = [](GameInstance& game, std::vector<std::string> const& w) { return tradeOf(game, w, false); };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) { return tradeOf(game, w, true); };
+        k.run = &tradeOf;
         add(k);
     }
     for (const char* name : {"rename", "renametyped"}) {
         ActionKind k;
         k.name = name;
         k.arities = {1};
+        k.checkWords = [](std::vector<std::string> const& w) {
+            std::string text;
+            std::string reason;
+            return decodeText(w[0], &text, &reason) ? std::string() : reason;
+        };
         const bool typed = std::string(name) == "renametyped";
-        k.execute = [typed](GameInstance& game, std::vector<std::string> const& w) {
-            const std::string text = decodeText(w[0]);
-            return typed ? renameTownAsTyped(game, text) : renameTown(game, text);
+        k.run = [typed](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
+            std::string text;
+            std::string reason;
+            decodeText(w[0], &text, &reason);
+            return typed ? renameTownAsTyped(game, text, mode) : renameTown(game, text, mode);
         };
         add(k);
     }
@@ -419,7 +495,7 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
         k.name = "deconstruct";
         for (size_t n = 2; n <= 512; n += 2) k.arities.push_back(n);
         k.checkWords = [](std::vector<std::string> const& w) { return wholeNumbers(w, 0); };
-        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
+        k.run = [](GameInstance& game, std::vector<std::string> const& w, ActionMode mode) {
             std::vector<map::Coordinate> tiles;
             for (size_t i = 0; i + 1 < w.size(); i += 2) {
                 int x = 0;
@@ -429,7 +505,7 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
                 tiles.emplace_back(x, y);
             }
             ActionResult r;
-            r.amount = static_cast<float>(deconstructTiles(game, tiles));
+            r.amount = static_cast<float>(deconstructTiles(game, tiles, mode));
             return r;
         };
         add(k);
@@ -506,8 +582,9 @@ ActionResult queryAction(GameInstance& game, Action const& action)
     if (!bad.empty()) {
         return refusal(ActionResult::NotAllowed, bad);
     }
-    ActionKind const* k = findActionKind(action.kind);
-    return k->query ? k->query(game, action.args) : ActionResult();
+    // Copied: a kind may be replaced meanwhile.
+    const ActionKind kind = *findActionKind(action.kind);
+    return kind.run(game, action.args, ActionMode::Check);
 }
 
 ActionResult executeAction(GameInstance& game, Action const& action)
@@ -521,7 +598,7 @@ ActionResult executeAction(GameInstance& game, Action const& action)
     // An action carried out inside another is part of it: only the outer one is heard.
     static int depth = 0;
     ++depth;
-    const ActionResult r = kind.execute(game, action.args);
+    const ActionResult r = kind.run(game, action.args, ActionMode::Apply);
     --depth;
     if (r.ok() && depth == 0 && recorder()) {
         recorder()(game, action);
@@ -591,6 +668,33 @@ std::vector<std::string> buildingWords(map::Building const* building)
     return {std::to_string(building->getTileX()), std::to_string(building->getTileY())};
 }
 
+int unitNumber(GameInstance& game, map::Unit const* unit)
+{
+    int number = 0;
+    if (map::TileMap* tileMap = unit ? game.getTileMap() : nullptr) {
+        // The unit asked about may be gone: it is compared as an address only.
+        for (map::MapObject* object : tileMap->getObjects()) {
+            map::Unit const* candidate = object->asUnit();
+            if (!candidate) continue;
+            ++number;
+            if (candidate == unit) return number;
+        }
+    }
+    return 0;
+}
+
+map::Unit* unitByNumber(GameInstance& game, int number)
+{
+    if (map::TileMap* tileMap = number > 0 ? game.getTileMap() : nullptr) {
+        for (map::MapObject* object : tileMap->getObjects()) {
+            if (object->asUnit() && --number == 0) {
+                return object->asUnit();
+            }
+        }
+    }
+    return nullptr;
+}
+
 Action placeAction(PlacementOrder const& order)
 {
     Action a("place", {order.buildingClass ? order.buildingClass->getTypeId() : std::string("?"),
@@ -613,6 +717,42 @@ Action reserveAction(std::vector<eco::ResourceAmount> const& costs)
     Action a("reserve");
     for (eco::ResourceAmount const& c : costs) {
         a.args.push_back(costWord(c));
+    }
+    return a;
+}
+
+Action payAction(std::vector<eco::ResourceAmount> const& costs)
+{
+    Action a("pay");
+    for (eco::ResourceAmount const& c : costs) {
+        a.args.push_back(costWord(c));
+    }
+    return a;
+}
+
+Action fieldsAction(map::BuildingClass const& fieldClass, eco::Resource const* crop,
+                    std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost)
+{
+    Action a("fields", {fieldClass.getTypeId(), crop ? crop->getName() : std::string("none"),
+                        pieceCost.resource && pieceCost.amount > 0.0f ? costWord(pieceCost) : std::string("free")});
+    for (map::Coordinate const& c : tiles) {
+        a.args.push_back(std::to_string(c.x));
+        a.args.push_back(std::to_string(c.y));
+    }
+    return a;
+}
+
+Action workerAction(GameInstance& game, map::Building const* building, int slot, map::Unit const* bound)
+{
+    Action a("worker", buildingWords(building));
+    if (!bound) return a;
+    std::vector<map::Unit*> const& workers = building->getWorkers();
+    const auto at = std::find(workers.begin(), workers.end(), bound);
+    if (at != workers.end()) {
+        a.args.push_back(std::to_string(at - workers.begin() + 1));
+    } else if (const int number = unitNumber(game, bound)) {
+        a.args.push_back(std::to_string(slot));
+        a.args.push_back(std::to_string(number));
     }
     return a;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A player action as a value, and the one door it goes through. An action is its kind and its
 // arguments, each a word of run-town's command language ("place building_farm 14 14",
-// "repair 20 27", "tax 0.8"); a building is named by a tile it stands on. The screens, quest
-// rewards, run-town and tests make actions and hand them to executeAction, which checks,
-// applies (through the player action functions) and then tells the game's action recorder.
-// queryAction answers whether the action would be carried out now, changing nothing.
+// "repair 20 27", "tax 0.8"); a building is named by a tile it stands on, a unit by its number
+// among the map's units. The screens, quest rewards, run-town and tests make actions and hand
+// them to executeAction, which checks, applies (through the player action functions) and then
+// tells the game's action recorder. queryAction answers whether the action would be carried
+// out now, changing nothing: the same procedure run in ActionMode::Check, so that whatever the
+// screens show as possible is what a tap carries out.
 //
 // The kinds are registered by name: the model's own (player_actions.h, construction_actions.h,
 // trade.h) when the registry is first used, the content's by the content.
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/map/coordinate.h"
 #include "game/player_actions.h"
 
 namespace game {
@@ -30,14 +33,14 @@ struct Action {
 };
 
 // What a kind of action does. `checkWords` sees the arguments only (their number is checked
-// before: one of `arities`) and names what is wrong with them, empty when nothing is; `query`
-// and `execute` get arguments that passed it.
+// before: one of `arities`) and names what is wrong with them, empty when nothing is; `run`
+// gets arguments that passed it and the mode: Apply carries the action out, Check makes every
+// check Apply makes and changes nothing (queryAction).
 struct ActionKind {
     std::string name;
     std::vector<size_t> arities;
     std::function<std::string(std::vector<std::string> const&)> checkWords;
-    std::function<ActionResult(GameInstance&, std::vector<std::string> const&)> query;
-    std::function<ActionResult(GameInstance&, std::vector<std::string> const&)> execute;
+    std::function<ActionResult(GameInstance&, std::vector<std::string> const&, ActionMode)> run;
 };
 
 // Adds or replaces a kind.
@@ -69,14 +72,34 @@ map::Building* actionBuilding(GameInstance& game, std::vector<std::string> const
                               std::string* reason);
 // The words naming a building: a tile it stands on.
 std::vector<std::string> buildingWords(map::Building const* building);
+// The unit's number among the units of the game's map (from 1, in the map's order, which a
+// save keeps); 0 for none of them.
+int unitNumber(GameInstance& game, map::Unit const* unit);
+// The unit of that number; null when there is none.
+map::Unit* unitByNumber(GameInstance& game, int number);
 // A text (a town name) as one word: white space, "%" and "#" as "%XX".
 std::string encodeText(std::string const& text);
+// The text of such a word; false (and why) for a "%" without two hex digits, or a control
+// character (below U+0020, or U+007F).
+bool decodeText(std::string const& word, std::string* text, std::string* reason);
 
 // The actions of the screens.
 // "place KEY X Y [FACING] instant|site [reserved] [look=ID] [pay=RESOURCE:AMOUNT]...".
 Action placeAction(PlacementOrder const& order);
 // "reserve RESOURCE:AMOUNT ...": the price of a placement marker, taken when it opens.
 Action reserveAction(std::vector<eco::ResourceAmount> const& costs);
+// "pay RESOURCE:AMOUNT ...": a price paid all at once (payCosts).
+Action payAction(std::vector<eco::ResourceAmount> const& costs);
+// "fields KEY CROP COST X Y [X Y ...]": growing fields of the class planted on the tiles, in
+// order (placeFieldPieces); CROP is a resource or "none", COST one piece's price as
+// RESOURCE:AMOUNT or "free". Done when a piece was planted; `amount` counts the pieces.
+Action fieldsAction(map::BuildingClass const& fieldClass, eco::Resource const* crop,
+                    std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost);
+// The tap on worker slot `slot` (from 1) of the building whose button is bound to `bound`
+// (changeWorkerSlot): "worker X Y" for a free slot (the first free one), "worker X Y SLOT" for
+// a slot of the building's worker SLOT, "worker X Y SLOT UNIT" for a slot whose dismissed
+// worker is unit UNIT (a unit no longer on the map leaves the slot free).
+Action workerAction(GameInstance& game, map::Building const* building, int slot, map::Unit const* bound);
 // KIND X Y for the building.
 Action buildingAction(std::string const& kind, map::Building const* building);
 // "trade RESOURCE N ...": the units bought (sold below 0).

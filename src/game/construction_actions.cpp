@@ -11,6 +11,7 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "zkutil/rand.h"
 
 namespace game {
 
@@ -73,39 +74,77 @@ void refundPlacementCosts(GameInstance& game)
     }
 }
 
-ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs)
+ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs, ActionMode mode)
 {
     const ActionResult check = checkCosts(game, costs);
     if (!check.ok()) return check;
-    pay(game.getGlobalStock(), costs);
+    if (mode == ActionMode::Apply) pay(game.getGlobalStock(), costs);
     ActionResult r;
     for (eco::ResourceAmount const& c : costs) r.amount += c.amount > 0.0f ? c.amount : 0.0f;
     return r;
 }
 
 FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass, eco::Resource const* crop,
-                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost)
+                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost,
+                                   ActionMode mode)
 {
     FieldPiecesResult result;
     result.pieces.assign(tiles.size(), nullptr);
     map::TileMap* tileMap = game.getTileMap();
-    if (!tileMap) return result;
+    if (!tileMap) {
+        result.firstRefusal = tiles.empty() ? ActionResult::Done : ActionResult::NoMap;
+        return result;
+    }
+    const bool check = mode == ActionMode::Check;
     eco::GlobalStock& stock = game.getGlobalStock();
-    const std::vector<eco::ResourceAmount> cost = pieceCost.resource && pieceCost.amount > 0.0f
-                                                      ? std::vector<eco::ResourceAmount>{pieceCost}
-                                                      : std::vector<eco::ResourceAmount>();
+    const bool priced = pieceCost.resource && pieceCost.amount > 0.0f;
+    // The tiles the pieces checked so far would hold.
+    std::set<map::Coordinate> taken;
+    auto refuse = [&result](ActionResult::Code code) {
+        if (result.firstRefusal == ActionResult::Done) result.firstRefusal = code;
+    };
     for (size_t i = 0; i < tiles.size(); ++i) {
-        // Checked before the map sees the piece, so no piece stands unpaid.
-        if (!checkCosts(game, cost).ok()) continue;
-        map::Building* piece = fieldClass.createInstance("");
-        if (!piece) continue;
-        if (!tileMap->add(tiles[i].x, tiles[i].y, piece)) {
-            delete piece;
+        // Checked before the map sees the piece, so no piece stands unpaid; a check counts the
+        // pieces before it as paid.
+        const float due = pieceCost.amount * static_cast<float>(check ? result.placed + 1 : 1);
+        if (priced && !checkCosts(game, {eco::ResourceAmount(pieceCost.resource, due)}).ok()) {
+            refuse(ActionResult::CannotAfford);
             continue;
         }
-        pay(stock, cost);
-        result.paid += cost.empty() ? 0.0f : cost.front().amount;
-        piece->getClass()->onBuildingPlaced(piece, tileMap, tiles[i].x, tiles[i].y);
+        // What the piece's making draws goes back unless the piece stays.
+        const unsigned generator = zkutil::globalRand.getState();
+        map::Building* piece = fieldClass.createInstance("");
+        if (!piece) {
+            refuse(ActionResult::CannotPlace);
+            continue;
+        }
+        const map::Coordinate at = tiles[i];
+        if (check) {
+            bool fits = tileMap->accepts(at.x, at.y, piece);
+            for (int dx = 0; dx < piece->getWidth() && fits; ++dx) {
+                for (int dy = 0; dy < piece->getHeight() && fits; ++dy) {
+                    fits = taken.insert(map::Coordinate(at.x + dx, at.y + dy)).second;
+                }
+            }
+            delete piece;
+            zkutil::globalRand.setSeed(generator);
+            if (!fits) {
+                refuse(ActionResult::CannotPlace);
+                continue;
+            }
+            result.paid += priced ? pieceCost.amount : 0.0f;
+            ++result.placed;
+            continue;
+        }
+        if (!tileMap->add(at.x, at.y, piece)) {
+            delete piece;
+            zkutil::globalRand.setSeed(generator);
+            refuse(ActionResult::CannotPlace);
+            continue;
+        }
+        if (priced) pay(stock, {pieceCost});
+        result.paid += priced ? pieceCost.amount : 0.0f;
+        piece->getClass()->onBuildingPlaced(piece, tileMap, at.x, at.y);
         if (map::ResourceSlot* harvest = crop ? piece->getResourceSlot(crop, map::ResourceSlot_SelfGrowing) : nullptr) {
             if (harvest->getStock()) harvest->getStock()->setAmount(2.0f);
         }
@@ -116,19 +155,19 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
     return result;
 }
 
-int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles)
+int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles, ActionMode mode)
 {
     map::TileMap* tileMap = game.getTileMap();
     if (!tileMap) return 0;
     std::set<map::Building*> removed;
     for (map::Coordinate const& c : tiles) {
         if (!tileMap->isWithinMap(c.x, c.y)) continue;
-        tileMap->removeStreet(c.x, c.y);
+        if (mode == ActionMode::Apply) tileMap->removeStreet(c.x, c.y);
         map::Building* b = tileMap->getTile(c.x, c.y)->building;
         if (!b || !b->getClass() || !b->getClass()->hasFlag(map::Building_Deconstructable)) continue;
         // A building leaves its tiles at once, so a second marked tile of it finds nothing;
         // the set guards against one that stays listed on another tile.
-        if (!removed.insert(b).second) continue;
+        if (!removed.insert(b).second || mode == ActionMode::Check) continue;
         tileMap->remove(b);
         tileMap->enqueueForDeletion(b);
     }

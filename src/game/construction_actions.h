@@ -34,7 +34,8 @@ std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
 void refundPlacementCosts(GameInstance& game);
 
 // Takes every cost out of the global stock, all of them or none (CannotAfford).
-ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs);
+ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs,
+                      ActionMode mode = ActionMode::Apply);
 
 // The result of planting field pieces.
 struct FieldPiecesResult {
@@ -43,19 +44,26 @@ struct FieldPiecesResult {
     int placed = 0;
     // What was paid in all.
     float paid = 0.0f;
+    // Why the first piece not placed was not: CannotAfford or CannotPlace (Done when all were).
+    ActionResult::Code firstRefusal = ActionResult::Done;
 };
 
 // Plants a growing field of the class on each tile, in order: a piece whose cost the global
-// stock does not hold is not offered to the map; a piece the map refuses is discarded; every
-// placed piece pays `pieceCost`, runs the placed hook, gets 2 of the crop in its harvest slot
-// and starts growing.
+// stock does not hold is not offered to the map; a piece the map refuses is discarded (what its
+// making drew from the rules' generator is given back); every placed piece pays `pieceCost`,
+// runs the placed hook, gets 2 of the crop in its harvest slot and starts growing. In Check
+// mode nothing is placed or paid: the answer counts the pieces Apply would place (`pieces`
+// stays null), each piece checked against the price of those before it and their tiles.
 FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass, eco::Resource const* crop,
-                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost);
+                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost,
+                                   ActionMode mode = ActionMode::Apply);
 
 // Tears down the marked tiles in their order: each tile's street goes; a building on it whose
 // class has Building_Deconstructable leaves the map and is queued for deletion, once however
-// many of its tiles are marked. Answers the number of buildings removed; the construction
-// listeners hear that the buildings changed when there was one.
-int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles);
+// many of its tiles are marked. Answers the number of buildings removed (in Check mode: that
+// would be, changing nothing); the construction listeners hear that the buildings changed when
+// there was one.
+int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles,
+                     ActionMode mode = ActionMode::Apply);
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
+#include "game/player_actions.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame.h"
@@ -124,8 +125,8 @@ struct GameInstanceSerializer {
         if (chunk->hasReadError()) {
             return;
         }
-        // A text key or a name the player chose.
-        game.setTownName(zkutil::localizeOptional(town));
+        // A text key or a name the player chose (a control character read as a space).
+        game.setTownName(safeTownName(zkutil::localizeOptional(town)));
         int8_t count = 0;
         chunk->read(&count);
         for (int i = 0; i < count && !chunk->hasReadError(); ++i) {
@@ -299,8 +300,8 @@ struct GameInstanceSerializer {
             cocos2d::CCLog("game: old game data chunk is truncated");
             return false;
         }
-        // A text key or a name the player chose.
-        game.setTownName(zkutil::localizeOptional(town));
+        // A text key or a name the player chose (a control character read as a space).
+        game.setTownName(safeTownName(zkutil::localizeOptional(town)));
         for (auto const& entry : amounts) {
             eco::Resource const* resource = eco::Resource::findByName(entry.first);
             eco::Stock* stock = resource ? game.globalStock.getGlobalStockFor(resource) : nullptr;

@@ -24,6 +24,7 @@
 #include "game/savegames/savegame.h"
 #include "game/session_record.h"
 #include "game/userprofile.h"
+#include "zkutil/rand.h"
 #include "zkutil/strutil.h"
 
 namespace game {
@@ -45,6 +46,27 @@ ActionResult refused(ActionResult::Code code, std::string reason)
     return r;
 }
 
+bool checking(ActionMode mode)
+{
+    return mode == ActionMode::Check;
+}
+
+// The rules' generator as it stands, put back when the guard ends unless kept: what a refused
+// or merely checked placement drew (a class's look) leaves no trace.
+class GeneratorGuard {
+public:
+    GeneratorGuard() : state(zkutil::globalRand.getState()) {}
+    ~GeneratorGuard()
+    {
+        if (!kept) zkutil::globalRand.setSeed(state);
+    }
+    void keep() { kept = true; }
+
+private:
+    unsigned state;
+    bool kept = false;
+};
+
 // Costs of the same resource summed: each must be available as a whole.
 std::map<eco::Resource const*, float> summedCosts(std::vector<eco::ResourceAmount> const& costs)
 {
@@ -62,8 +84,9 @@ bool isOnMap(GameInstance& game, map::Building* building)
     return building && game.getTileMap() && building->getMap() == game.getTileMap();
 }
 
-// Takes the whole coins of the building's tax slots into `coins`; answers the amount.
-float takeTaxes(map::Building* building, eco::Resource const* coins)
+// Takes the whole coins of the building's tax slots into `coins` (in Check mode only counts
+// them); answers the amount.
+float takeTaxes(map::Building* building, eco::Resource const* coins, ActionMode mode = ActionMode::Apply)
 {
     float taken = 0.0f;
     for (map::ResourceSlot* slot : building->getResourceSlots()) {
@@ -77,7 +100,7 @@ float takeTaxes(map::Building* building, eco::Resource const* coins)
         }
         const float whole = std::floor(stock->getAvailableAmount());
         if (whole >= 1.0f) {
-            taken += stock->remove(whole).amount;
+            taken += mode == ActionMode::Check ? whole : stock->remove(whole).amount;
         }
     }
     return taken;
@@ -112,15 +135,18 @@ float prestigeValue(std::vector<eco::ResourceAmount> const& amounts)
     return sum;
 }
 
-// Checks and pays a price in prestige; false (nothing paid) when the game lacks it.
-bool payPrestige(GameInstance& game, int price)
+// Checks a price in prestige and, when applying, pays it; false (nothing paid) when the game
+// lacks it.
+bool payPrestige(GameInstance& game, int price, ActionMode mode = ActionMode::Apply)
 {
     eco::Resource const* prestige = eco::Resource::findByName(kPrestige);
     if (!prestige || !game.getGlobalStock().findStockFor(prestige) ||
         !game.getGlobalStock().isAvailable(prestige, static_cast<float>(price))) {
         return false;
     }
-    game.getGlobalStock().remove(eco::ResourceAmount(prestige, static_cast<float>(price)));
+    if (!checking(mode)) {
+        game.getGlobalStock().remove(eco::ResourceAmount(prestige, static_cast<float>(price)));
+    }
     return true;
 }
 
@@ -166,7 +192,7 @@ PlacementOrder PlacementOrder::forClass(map::BuildingClass const& buildingClass,
     return order;
 }
 
-ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order)
+ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order, ActionMode mode)
 {
     map::TileMap* tileMap = game.getTileMap();
     if (!tileMap) {
@@ -182,8 +208,9 @@ ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order)
     if (!affordable.ok()) {
         return affordable;
     }
-    // Apply: the tile map decides whether it stands there.
+    // The tile map decides whether it stands there.
     map::BuildingClass const& cls = *order.buildingClass;
+    GeneratorGuard generator;
     // A site is told what it becomes; a finished building without a look of its own takes the class's.
     map::Building* building =
         order.instant
@@ -193,10 +220,16 @@ ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order)
         return refused(ActionResult::NotAllowed, "the class makes no building");
     }
     building->setDirection(order.direction);
+    if (checking(mode)) {
+        const bool fits = tileMap->accepts(order.x, order.y, building);
+        delete building;
+        return fits ? ActionResult() : refused(ActionResult::CannotPlace, "the building cannot stand there");
+    }
     if (!tileMap->add(order.x, order.y, building)) {
         delete building;
         return refused(ActionResult::CannotPlace, "the building cannot stand there");
     }
+    generator.keep();
     // Pay (checked above), then the class and the listeners hear of it.
     if (order.reserved) {
         game.setPlacementReservation(std::vector<eco::ResourceAmount>());
@@ -220,13 +253,16 @@ ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order)
     return r;
 }
 
-ActionResult demolishBuilding(GameInstance& game, map::Building* building)
+ActionResult demolishBuilding(GameInstance& game, map::Building* building, ActionMode mode)
 {
     if (!isOnMap(game, building)) {
         return refused(ActionResult::NoMap, "the building is not on the game's map");
     }
     if (!building->getClass()->hasFlag(map::Building_Demolishable) || game.isKeyDisallowed(kDemolishKey)) {
         return refused(ActionResult::NotAllowed, "the building may not be demolished");
+    }
+    if (checking(mode)) {
+        return ActionResult();
     }
     if (game.getContent().onBuildingDemolishedByPlayer) {
         game.getContent().onBuildingDemolishedByPlayer(building);
@@ -236,7 +272,7 @@ ActionResult demolishBuilding(GameInstance& game, map::Building* building)
     return ActionResult();
 }
 
-ActionResult collectTaxes(GameInstance& game, map::Building* building)
+ActionResult collectTaxes(GameInstance& game, map::Building* building, ActionMode mode)
 {
     if (!isOnMap(game, building)) {
         return refused(ActionResult::NoMap, "the building is not on the game's map");
@@ -245,10 +281,15 @@ ActionResult collectTaxes(GameInstance& game, map::Building* building)
     if (!coins || !game.getGlobalStock().findStockFor(coins)) {
         return refused(ActionResult::NotAllowed, "the game has no coins");
     }
+    if (checking(mode)) {
+        ActionResult r;
+        r.amount = takeTaxes(building, coins, mode);
+        return r;
+    }
     return payTaxes(game, takeTaxes(building, coins));
 }
 
-ActionResult collectAllTaxes(GameInstance& game)
+ActionResult collectAllTaxes(GameInstance& game, ActionMode mode)
 {
     map::TileMap* tileMap = game.getTileMap();
     if (!tileMap) {
@@ -261,13 +302,18 @@ ActionResult collectAllTaxes(GameInstance& game)
     float total = 0.0f;
     for (map::MapObject* object : tileMap->getObjects()) {
         if (map::Building* building = dynamic_cast<map::Building*>(object)) {
-            total += takeTaxes(building, coins);
+            total += takeTaxes(building, coins, mode);
         }
+    }
+    if (checking(mode)) {
+        ActionResult r;
+        r.amount = total;
+        return r;
     }
     return payTaxes(game, total);
 }
 
-ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId, ActionMode mode)
 {
     QuestTracker* tracker = game.getQuestHandler().findRunningQuest(questId);
     if (!tracker) {
@@ -276,6 +322,9 @@ ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
     if (tracker->getState() != QuestState_Succeeded) {
         return refused(ActionResult::NotAllowed, "the quest " + questId + " has not succeeded");
     }
+    if (checking(mode)) {
+        return ActionResult();
+    }
     // Outside the tutorial every reward counts as a solved quest of the player's.
     if (!game.isTutorial()) {
         UserProfile* profile = UserProfile::getInstance();
@@ -283,10 +332,12 @@ ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
         profile->save();
     }
     game.getQuestHandler().finishQuest(tracker);
-    return ActionResult();
+    ActionResult r;
+    r.interstitialDue = countRewardForAd(game);
+    return r;
 }
 
-ActionResult repairBuilding(GameInstance& game, map::Building* building)
+ActionResult repairBuilding(GameInstance& game, map::Building* building, ActionMode mode)
 {
     if (!isOnMap(game, building)) {
         return refused(ActionResult::NoMap, "the building is not on the game's map");
@@ -300,6 +351,9 @@ ActionResult repairBuilding(GameInstance& game, map::Building* building)
             !game.getGlobalStock().isAvailable(cost.first, cost.second)) {
             return refused(ActionResult::CannotAfford, "not enough " + cost.first->getName());
         }
+    }
+    if (checking(mode)) {
+        return ActionResult();
     }
     for (auto const& cost : summedCosts(costs)) {
         game.getGlobalStock().remove(eco::ResourceAmount(cost.first, cost.second));
@@ -330,7 +384,7 @@ int instantBuildCost(map::Building const* site)
     return std::max(least, roundHalfUp(sum));
 }
 
-ActionResult instantBuild(GameInstance& game, map::Building* site)
+ActionResult instantBuild(GameInstance& game, map::Building* site, ActionMode mode)
 {
     if (!isOnMap(game, site)) {
         return refused(ActionResult::NoMap, "the building is not on the game's map");
@@ -339,8 +393,17 @@ ActionResult instantBuild(GameInstance& game, map::Building* site)
     if (price <= 0) {
         return refused(ActionResult::NotAllowed, "the building is no construction site");
     }
-    if (!payPrestige(game, price)) {
+    // The menu's button of the instant build is its repair button.
+    if (game.isKeyDisallowed(kRepairKey)) {
+        return refused(ActionResult::NotAllowed, "the game disallows it");
+    }
+    if (!payPrestige(game, price, mode)) {
         return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    if (checking(mode)) {
+        ActionResult r;
+        r.amount = static_cast<float>(price);
+        return r;
     }
     // Noted first: filling a slot may finish the site, which leaves the map.
     std::vector<eco::Stock*> toFill;
@@ -388,7 +451,7 @@ int collectAllTaxesCost(GameInstance& game)
     return std::max(1, roundHalfUp(kCollectAllPrestigePerResidence * static_cast<float>(n) * value));
 }
 
-ActionResult collectAllTaxesForPrestige(GameInstance& game)
+ActionResult collectAllTaxesForPrestige(GameInstance& game, ActionMode mode)
 {
     if (!game.getTileMap()) {
         return refused(ActionResult::NoMap, "the game has no map");
@@ -401,13 +464,15 @@ ActionResult collectAllTaxesForPrestige(GameInstance& game)
     if (residences.empty()) {
         return refused(ActionResult::NotAllowed, "no taxes are waiting");
     }
-    if (!payPrestige(game, collectAllTaxesCost(game))) {
+    if (!payPrestige(game, collectAllTaxesCost(game), mode)) {
         return refused(ActionResult::CannotAfford, "not enough prestige");
     }
     ActionResult r;
     for (map::Building* building : residences) {
-        const float taken = takeTaxes(building, coins);
-        if (taken > 0.0f) {
+        const float taken = takeTaxes(building, coins, mode);
+        if (taken > 0.0f && checking(mode)) {
+            r.amount += taken;
+        } else if (taken > 0.0f) {
             game.getGlobalStock().add(eco::ResourceAmount(coins, taken));
             game.notifyTaxCollected(eco::ResourceAmount(coins, taken));
             r.collected.emplace_back(building, taken);
@@ -440,59 +505,103 @@ int repairAllCost(GameInstance& game)
     return std::max(1, roundHalfUp(prestigeValue(costs)));
 }
 
-ActionResult repairAllBuildings(GameInstance& game)
+ActionResult repairAllBuildings(GameInstance& game, ActionMode mode)
 {
     if (!game.getTileMap()) {
         return refused(ActionResult::NoMap, "the game has no map");
     }
     const int price = repairAllCost(game);
-    if (!payPrestige(game, price)) {
+    if (!payPrestige(game, price, mode)) {
         return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    ActionResult r;
+    r.amount = static_cast<float>(price);
+    if (checking(mode)) {
+        return r;
     }
     for (map::Building* building : decayingBuildings(game)) {
         repairPaid(game, building);
     }
-    ActionResult r;
-    r.amount = static_cast<float>(price);
     return r;
 }
 
-WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* worker)
+namespace {
+
+// The job's place in the class's list, from 1.
+float jobNumber(std::vector<map::UnitClass*> const& jobs, map::UnitClass const* job)
 {
-    WorkerSlotResult r;
-    r.unit = worker;
+    return static_cast<float>(std::find(jobs.begin(), jobs.end(), job) - jobs.begin() + 1);
+}
+
+}  // namespace
+
+ActionResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* bound, ActionMode mode)
+{
     if (!isOnMap(game, building)) {
-        return r;
+        return refused(ActionResult::NoMap, "the building is not on the game's map");
     }
     map::BuildingClass const* buildingClass = building->getClass();
     std::vector<map::UnitClass*> const& jobs = buildingClass->getWorkerUnitClasses();
-    if (!worker) {
+    std::vector<map::Unit*> const& workers = building->getWorkers();
+    const bool full = static_cast<int>(workers.size()) >= buildingClass->getMaxWorkers();
+    // The first job of the list after `from` (all of them for none) that works at the building.
+    auto nextJob = [&jobs, building](map::UnitClass const* from) -> map::UnitClass* {
+        auto it = from ? std::find(jobs.begin(), jobs.end(), from) : jobs.begin();
+        for (it += from && it != jobs.end() ? 1 : 0; it != jobs.end(); ++it) {
+            if ((*it)->canWorkAt(building)) return *it;
+        }
+        return nullptr;
+    };
+    ActionResult r;
+    r.unit = bound;
+    r.building = building;
+    if (!bound) {
         // A free slot: the first job's free worker, when the building has room.
         map::Unit* found = jobs.empty() ? nullptr : game.getTileMap()->findFreeWorker(jobs.front());
         r.unit = found;
-        r.occupied = found && static_cast<int>(building->getWorkers().size()) < buildingClass->getMaxWorkers() &&
-                     building->tryAssignWorker(found);
+        if (!found) {
+            r.code = ActionResult::NotAllowed;
+            r.reason = "no free worker";
+        } else if (full) {
+            r.code = ActionResult::NotAllowed;
+            r.reason = "no free worker slot";
+        } else if (!nextJob(nullptr)) {
+            r.code = ActionResult::NotAllowed;
+            r.reason = "the worker cannot start";
+        } else if (!checking(mode) && !building->tryAssignWorker(found)) {
+            r.code = ActionResult::NotAllowed;
+            r.reason = "the worker cannot start";
+        }
+        if (r.ok()) r.amount = jobNumber(jobs, checking(mode) ? nextJob(nullptr) : found->getFutureUnitClass());
         return r;
     }
-    map::UnitClass* job = worker->getFutureUnitClass();
-    auto next = jobs.begin();
-    if (job) {
-        auto it = std::find(jobs.begin(), jobs.end(), job);
-        CCAssert(it != jobs.end(), "it != classes->end()");
-        next = it == jobs.end() ? jobs.end() : it + 1;
+    const bool works = std::find(workers.begin(), workers.end(), bound) != workers.end();
+    map::UnitClass* job = bound->getFutureUnitClass();
+    if (!works) {
+        // Dismissed from this slot before: hired again while it has no job and there is room.
+        if (job) return refused(ActionResult::NotAllowed, "the worker has a job elsewhere");
+        if (full) return refused(ActionResult::NotAllowed, "no free worker slot");
+    } else if (job && std::find(jobs.begin(), jobs.end(), job) == jobs.end()) {
+        return refused(ActionResult::NotAllowed, "the worker's job is none of the building's");
     }
-    for (; next != jobs.end(); ++next) {
-        if ((*next)->canWorkAt(building)) {
-            worker->assignTo(*next, building);
-            r.occupied = true;
-            return r;
-        }
+    map::UnitClass* next = nextJob(job);
+    if (!next && !job) {
+        r.code = ActionResult::NotAllowed;
+        r.reason = "no job of the building works here";
+        return r;
     }
-    if (job) {
-        // Past the last job: dismissed.
-        worker->assignTo(nullptr, nullptr);
-        building->removeUnit(worker);
+    if (checking(mode)) {
+        r.amount = next ? jobNumber(jobs, next) : 0.0f;
+        return r;
     }
+    if (next) {
+        bound->assignTo(next, building);
+        r.amount = jobNumber(jobs, next);
+        return r;
+    }
+    // Past the last job: dismissed.
+    bound->assignTo(nullptr, nullptr);
+    building->removeUnit(bound);
     return r;
 }
 
@@ -515,28 +624,37 @@ ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int p
 
 // ---- fast forward and the town name ----
 
-ActionResult buyFastForward(GameInstance& game)
+ActionResult buyFastForward(GameInstance& game, ActionMode mode)
 {
-    if (!payPrestige(game, kFastForwardPrice)) {
+    if (!payPrestige(game, kFastForwardPrice, mode)) {
         return refused(ActionResult::CannotAfford, "not enough prestige");
     }
-    game.setFastForward(kFastForwardSeconds);
     ActionResult r;
     r.amount = static_cast<float>(kFastForwardPrice);
+    if (!checking(mode)) {
+        game.setFastForward(kFastForwardSeconds);
+    }
     return r;
 }
 
 namespace {
 
 // The name compared and reported without its outer blanks; `stored` is what the game keeps.
-ActionResult applyTownName(GameInstance& game, std::string const& trimmed, std::string const& stored)
+ActionResult applyTownName(GameInstance& game, std::string const& trimmed, std::string const& stored, ActionMode mode)
 {
     if (trimmed.empty()) {
         return refused(ActionResult::NotAllowed, "the name is empty");
     }
+    // A line break, a tab or a NUL would cut or break every line that shows the name.
+    if (hasControlCharacter(stored)) {
+        return refused(ActionResult::NotAllowed, "the name holds a control character");
+    }
     // Both sides trimmed: a name kept with its blanks is not renamed again at the next commit.
     if (trimmed == zkutil::StrUtil::trim(game.getTownName())) {
         return refused(ActionResult::NotAllowed, "the name is unchanged");
+    }
+    if (checking(mode)) {
+        return ActionResult();
     }
     if (game.getContent().onTownRenamed) {
         game.getContent().onTownRenamed(trimmed);
@@ -547,7 +665,7 @@ ActionResult applyTownName(GameInstance& game, std::string const& trimmed, std::
 
 }  // namespace
 
-ActionResult renameTown(GameInstance& game, std::string const& typed)
+ActionResult renameTown(GameInstance& game, std::string const& typed, ActionMode mode)
 {
     std::string name = zkutil::StrUtil::trim(typed);
     int characters = 0;
@@ -558,12 +676,32 @@ ActionResult renameTown(GameInstance& game, std::string const& typed)
             break;
         }
     }
-    return applyTownName(game, name, name);
+    // The control characters of the whole text count, also those a cut would drop.
+    return hasControlCharacter(typed) ? refused(ActionResult::NotAllowed, "the name holds a control character")
+                                      : applyTownName(game, name, name, mode);
 }
 
-ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed)
+ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed, ActionMode mode)
 {
-    return applyTownName(game, zkutil::StrUtil::trim(typed), typed);
+    return applyTownName(game, zkutil::StrUtil::trim(typed), typed, mode);
+}
+
+bool hasControlCharacter(std::string const& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
+
+std::string safeTownName(std::string const& stored)
+{
+    std::string name = stored;
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = ' ';
+    }
+    return name;
 }
 
 // ---- The build menu and the merchant ----
@@ -575,16 +713,18 @@ int buildingInstantPrice(map::BuildingClass const& buildingClass)
     return std::max(least, price);
 }
 
-ActionResult callMerchant(GameInstance& game)
+ActionResult callMerchant(GameInstance& game, ActionMode mode)
 {
     ActionResult r;
-    if (!payPrestige(game, kCallMerchantPrice)) {
+    if (!payPrestige(game, kCallMerchantPrice, mode)) {
         r.code = ActionResult::CannotAfford;
         r.reason = "the merchant's call needs prestige";
         return r;
     }
     r.amount = static_cast<float>(kCallMerchantPrice);
-    game.getMerchant().setState(eco::MerchantState_Available);
+    if (!checking(mode)) {
+        game.getMerchant().setState(eco::MerchantState_Available);
+    }
     return r;
 }
 
@@ -612,10 +752,13 @@ bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumb
     return ok;
 }
 
-ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom)
+ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom, ActionMode mode)
 {
     if (!std::isfinite(zoom) || !(zoom > 0.0f)) {
         return refused(ActionResult::NotAllowed, "the zoom is no scale");
+    }
+    if (checking(mode)) {
+        return ActionResult();
     }
     game.getProperties().put("camera.center.x", centreX);
     game.getProperties().put("camera.center.y", centreY);
@@ -630,13 +773,15 @@ bool countRewardForAd(GameInstance& game)
     return next >= kRewardsPerAd;
 }
 
-ActionResult setTaxRate(GameInstance& game, float rate)
+ActionResult setTaxRate(GameInstance& game, float rate, ActionMode mode)
 {
     if (!std::isfinite(rate)) {
         return refused(ActionResult::NotAllowed, "the tax rate is no number");
     }
     const float clamped = eco::clampTaxRate(rate);
-    game.getEconomy().setTaxRate(clamped);
+    if (!checking(mode)) {
+        game.getEconomy().setTaxRate(clamped);
+    }
     ActionResult r;
     r.amount = clamped;
     return r;

@@ -34,9 +34,16 @@ struct ActionResult {
     float amount = 0.0f;                // what was collected (or paid, in prestige)
     // Collecting all taxes: each residence that paid with its amount of coins.
     std::vector<std::pair<map::Building*, float>> collected;
+    // A collected quest reward: an interstitial is due now (countRewardForAd).
+    bool interstitialDue = false;
 
     bool ok() const { return code == Done; }
 };
+
+// How a player action runs. Apply carries it out; Check runs every check Apply makes, in the
+// same order, and stops before anything changes, answering what Apply would answer (the
+// door's query, action.h). A check draws nothing from the rules' random generators.
+enum class ActionMode { Apply, Check };
 
 // What a placement puts down.
 struct PlacementOrder {
@@ -68,39 +75,41 @@ struct PlacementOrder {
 // tells the construction listeners that construction started, or for a finished building
 // that it is finished, and hires a free worker of the class's first job. NoMap, NotAllowed,
 // CannotAfford and CannotPlace change nothing (a reservation stays open).
-ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order);
+ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order, ActionMode mode = ActionMode::Apply);
 
 // Demolishes a building of the game's map whose class has Building_Demolishable, unless the
 // game disallows the key "BTN_CONTEXTMENU_ERASE". The building leaves the map (deleted
 // later by the map); construction listeners hear that the buildings changed.
-ActionResult demolishBuilding(GameInstance& game, map::Building* building);
+ActionResult demolishBuilding(GameInstance& game, map::Building* building, ActionMode mode = ActionMode::Apply);
 
 // Takes the taxes of one building: the whole coins of its tax slots (type bit
 // ResourceSlot_TaxesReady when holding at least 1, and ResourceSlot_TaxDeposit) into the
 // global coins. `amount` is what was taken; the game reports it as tax collected when above 0.
-ActionResult collectTaxes(GameInstance& game, map::Building* building);
+ActionResult collectTaxes(GameInstance& game, map::Building* building, ActionMode mode = ActionMode::Apply);
 // The same for every building of the map, reported once.
-ActionResult collectAllTaxes(GameInstance& game);
+ActionResult collectAllTaxes(GameInstance& game, ActionMode mode = ActionMode::Apply);
 
 // Collects the reward of a running quest that succeeded and waits for the player: the quest
 // handler pays its tribute, applies its rewards and finishes it; outside the tutorial the
-// profile counts a solved quest (and is saved). Refused (NotAllowed) when no quest of that id
-// runs or it has not succeeded.
-ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
+// profile counts a solved quest (and is saved); the reward is counted for the interstitials
+// (countRewardForAd, `interstitialDue`). Refused (NotAllowed) when no quest of that id runs or
+// it has not succeeded.
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId, ActionMode mode = ActionMode::Apply);
 
 // ---- Paid actions of the building context menu ----
 // Prices in prestige are the sum of amount times the resource's prestige value, rounded half
 // up, and at least 1 (instant building: at least 5, or 1 with Building_CheapPrestige).
 
 // Repairs the building to full durability for its repair costs (all of them or none).
-ActionResult repairBuilding(GameInstance& game, map::Building* building);
+ActionResult repairBuilding(GameInstance& game, map::Building* building, ActionMode mode = ActionMode::Apply);
 
 // The prestige that finishes a construction site at once: the missing material (capacity
 // minus stored and incoming) valued in prestige. 0 for a building without material slots.
 int instantBuildCost(map::Building const* site);
 // Pays instantBuildCost in prestige and fills the site's material slots; the site then
-// finishes itself (construction listeners hear of the new building).
-ActionResult instantBuild(GameInstance& game, map::Building* site);
+// finishes itself (construction listeners hear of the new building). Refused (NotAllowed) when
+// the game disallows "BTN_CONTEXTMENU_REPAIR", the context menu's button for it.
+ActionResult instantBuild(GameInstance& game, map::Building* site, ActionMode mode = ActionMode::Apply);
 
 // Buildings whose tax slot (ResourceSlot_TaxesReady) holds at least one whole coin.
 std::vector<map::Building*> buildingsWithTaxes(GameInstance& game);
@@ -109,24 +118,29 @@ bool hasTaxesReady(map::Building const* building);
 int collectAllTaxesCost(GameInstance& game);
 // Pays collectAllTaxesCost and collects the taxes of each such residence (collectTaxes);
 // refused with NotAllowed when no residence has taxes.
-ActionResult collectAllTaxesForPrestige(GameInstance& game);
+ActionResult collectAllTaxesForPrestige(GameInstance& game, ActionMode mode = ActionMode::Apply);
 
 // Buildings whose class decays.
 std::vector<map::Building*> decayingBuildings(GameInstance& game);
 // Their merged repair costs valued in prestige, at least 1.
 int repairAllCost(GameInstance& game);
 // Pays repairAllCost and repairs every decaying building to full durability.
-ActionResult repairAllBuildings(GameInstance& game);
+ActionResult repairAllBuildings(GameInstance& game, ActionMode mode = ActionMode::Apply);
 
-// A tap on a worker slot of the building. A slot without a worker (`worker` null) hires a
-// free worker of the class's first job when the building has room. A slot with a worker moves
-// it to the next job of the class's list that works at the building; after the last job the
-// worker is dismissed (and stays bound to the slot, so the next tap hires it again).
-struct WorkerSlotResult {
-    map::Unit* unit = nullptr;  // the unit of the slot afterwards (a dismissed one stays bound)
-    bool occupied = false;
-};
-WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* worker);
+// A tap on a worker slot of the building, whose button is bound to `bound`: a worker of the
+// building, a worker once dismissed from the slot (the button stays bound to it), or null for
+// a free slot.
+// - Free: a free worker of the class's first job is hired when the building has room and a
+//   job of its class works there; refused ("no free worker", "no free worker slot", "the
+//   worker cannot start") otherwise; `unit` is the worker found even then (the slot keeps it).
+// - A worker of the building: it moves to the next job of the class's list that works at the
+//   building; after the last job it is dismissed (it stays bound to the slot).
+// - A dismissed worker: hired again into the first job that works at the building, while it
+//   has no job elsewhere and the building has room.
+// `unit` is the slot's unit afterwards; `amount` the job it holds (from 1, in the class's
+// order), 0 when dismissed.
+ActionResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* bound,
+                              ActionMode mode = ActionMode::Apply);
 
 // Unlocks a scenario for the profile's prestige: refused when it is bought already (or the
 // price is not above 0) or the prestige stock holds less than the price; otherwise the price
@@ -140,16 +154,22 @@ constexpr int kFastForwardPrice = 15;
 constexpr float kFastForwardSeconds = 60.0f;
 // Pays the price from the global stock's prestige and sets the game's fast-forward time to
 // kFastForwardSeconds; refused (CannotAfford) when the stock holds less. `amount` is the price.
-ActionResult buyFastForward(GameInstance& game);
+ActionResult buyFastForward(GameInstance& game, ActionMode mode = ActionMode::Apply);
 // Characters (UTF-8 code points) a town name may have.
 constexpr int kTownNameMaxLength = 19;
 // The typed name without leading and trailing white space, cut to kTownNameMaxLength
-// characters, becomes the town name; refused (NotAllowed) when it is empty or equals the
-// present name (trimmed as well). `reason` names the refusal; the content hears the rename.
-ActionResult renameTown(GameInstance& game, std::string const& typed);
+// characters, becomes the town name; refused (NotAllowed) when it is empty, equals the
+// present name (trimmed as well) or holds a control character (below U+0020, or U+007F).
+// `reason` names the refusal; the content hears the rename.
+ActionResult renameTown(GameInstance& game, std::string const& typed, ActionMode mode = ActionMode::Apply);
 // The same checks, but the game keeps the name as typed (the menu tab's text field, which
 // limits its length itself); the content hears the trimmed name.
-ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed);
+ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed, ActionMode mode = ActionMode::Apply);
+
+// Whether the text holds a control character (a byte below 0x20, or 0x7F).
+bool hasControlCharacter(std::string const& text);
+// A stored town name as the game shows and keeps it: each control character a space.
+std::string safeTownName(std::string const& stored);
 
 // ---- saving and the quest screen's interstitials ----
 
@@ -162,7 +182,8 @@ constexpr char const* kDefaultTownName = "Velmarsk";
 bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumbnail);
 // Keeps the map's view (the tile at its centre and its zoom) in the game, for its next save to
 // open where the player left it.
-ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom);
+ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom,
+                            ActionMode mode = ActionMode::Apply);
 
 // An interstitial is requested after every kRewardsPerAd-th collected quest reward.
 constexpr int kRewardsPerAd = 5;
@@ -179,11 +200,11 @@ int buildingInstantPrice(map::BuildingClass const& buildingClass);
 constexpr int kCallMerchantPrice = 10;
 // Pays kCallMerchantPrice and makes the merchant present with fresh stocks and timer.
 // CannotAfford (nothing paid) when the prestige is not free in the global stock.
-ActionResult callMerchant(GameInstance& game);
+ActionResult callMerchant(GameInstance& game, ActionMode mode = ActionMode::Apply);
 
 // Sets the tax rate (clamped to eco::kMinTaxRate..kMaxTaxRate, 0 to 2), which recalculates the
 // town's happiness (its listeners hear of a change); `amount` is the rate set. Refused
 // (NotAllowed) for a rate that is not finite.
-ActionResult setTaxRate(GameInstance& game, float rate);
+ActionResult setTaxRate(GameInstance& game, float rate, ActionMode mode = ActionMode::Apply);
 
 }  // namespace game

@@ -174,7 +174,7 @@ PendingTrade::Answer PendingTrade::minus(eco::Resource const* r)
     return Accepted;
 }
 
-ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int> const& changes)
+ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int> const& changes, ActionMode mode)
 {
     ActionResult result;
     eco::GlobalStock& global = game.getGlobalStock();
@@ -210,6 +210,10 @@ ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int>
     if (!coinStock || (coinChange < 0 && coinStock->getAvailableAmount() < static_cast<float>(-coinChange))) {
         result.code = ActionResult::CannotAfford;
         result.reason = "the coins do not cover the trade";
+        return result;
+    }
+    if (mode == ActionMode::Check) {
+        result.amount = static_cast<float>(coinChange);
         return result;
     }
     for (auto const& c : changes) {

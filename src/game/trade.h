@@ -59,7 +59,8 @@ private:
 // listeners hear (coins, change), and the merchant leaves once both budgets are used up.
 // Everything is checked first: a trade the stocks, coins or budgets cannot carry now changes
 // nothing (NotAllowed for budgets, CannotAfford for goods or coins). An empty trade does
-// nothing and is Done.
-ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int> const& changes);
+// nothing and is Done. `amount` is the coins' change.
+ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int> const& changes,
+                         ActionMode mode = ActionMode::Apply);
 
 }  // namespace game

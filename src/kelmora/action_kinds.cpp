@@ -8,6 +8,8 @@
 #include "game/map/path.h"
 #include "game/map/tilemap.h"
 #include "kelmora/build_actions.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/dailyrewards.h"
 #include "kelmora/street_action.h"
 
 namespace kelmora {
@@ -78,12 +80,12 @@ void registerActionKinds()
         }
         return std::string();
     };
-    street.execute = [](game::GameInstance& game, std::vector<std::string> const& w) {
+    street.run = [](game::GameInstance& game, std::vector<std::string> const& w, game::ActionMode mode) {
         const game::map::Path path = pathOf(game, w);
         if (game.getTileMap() && path.isEmpty()) {
             return refusal(game::ActionResult::CannotPlace, "the street leaves the map");
         }
-        return buildStreet(game, path, *findStreetType(w[0]));
+        return buildStreet(game, path, *findStreetType(w[0]), mode);
     };
     game::registerActionKind(street);
 
@@ -93,10 +95,34 @@ void registerActionKinds()
     unlock.checkWords = [](std::vector<std::string> const& w) {
         return game::map::BuildingClass::findInstance(w[0]) ? std::string() : "no building class \"" + w[0] + "\"";
     };
-    unlock.execute = [](game::GameInstance& game, std::vector<std::string> const& w) {
-        return unlockBuilding(game, *game::map::BuildingClass::findInstance(w[0]));
+    unlock.run = [](game::GameInstance& game, std::vector<std::string> const& w, game::ActionMode mode) {
+        return unlockBuilding(game, *game::map::BuildingClass::findInstance(w[0]), mode);
     };
     game::registerActionKind(unlock);
+
+    game::ActionKind daily;
+    daily.name = "dailyreward";
+    daily.arities = {1};
+    daily.checkWords = [](std::vector<std::string> const& w) {
+        int prestige = 0;
+        return game::parseActionInt(w[0], &prestige) && prestige > 0 ? std::string()
+                                                                     : "\"" + w[0] + "\" is no prestige (1 up)";
+    };
+    daily.run = [](game::GameInstance& game, std::vector<std::string> const& w, game::ActionMode mode) {
+        int prestige = 0;
+        game::parseActionInt(w[0], &prestige);
+        return dailyrewards::grantReward(game, prestige, mode);
+    };
+    game::registerActionKind(daily);
+}
+
+game::Action dailyRewardAction(std::vector<game::eco::ResourceAmount> const& reward)
+{
+    float prestige = 0.0f;
+    for (game::eco::ResourceAmount const& r : reward) {
+        if (r.resource == &resources::prestige) prestige += r.amount;
+    }
+    return game::Action("dailyreward", {game::actionNumber(prestige)});
 }
 
 game::Action streetAction(game::map::StreetType const& type, game::map::Path const& path)

@@ -18,7 +18,8 @@ std::string const& groupOf(game::map::BuildingClass const& c)
 
 }  // namespace
 
-game::ActionResult unlockBuilding(game::GameInstance& game, game::map::BuildingClass const& buildingClass)
+game::ActionResult unlockBuilding(game::GameInstance& game, game::map::BuildingClass const& buildingClass,
+                                  game::ActionMode mode)
 {
     game::ActionResult result;
     game::UserProfile* profile = game::UserProfile::getInstance();
@@ -31,6 +32,9 @@ game::ActionResult unlockBuilding(game::GameInstance& game, game::map::BuildingC
     if (!game.getGlobalStock().isAvailable(costs)) {
         result.code = game::ActionResult::CannotAfford;
         result.reason = "the unlock costs are not free";
+        return result;
+    }
+    if (mode == game::ActionMode::Check) {
         return result;
     }
     analytics::onBuildingUnlocked(&buildingClass);

@@ -9,6 +9,7 @@ namespace kelmora {
 // Otherwise reports the unlock to the analytics, takes the costs from the global stock,
 // records the class as bought in the profile and saves it, and highlights the way to every
 // class of its unlock group: the class's picture id, "BTN_" + that id and "BTN_HUD_BUILD".
-game::ActionResult unlockBuilding(game::GameInstance& game, game::map::BuildingClass const& buildingClass);
+game::ActionResult unlockBuilding(game::GameInstance& game, game::map::BuildingClass const& buildingClass,
+                                  game::ActionMode mode = game::ActionMode::Apply);
 
 }  // namespace kelmora

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "CCCommon.h"
+#include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
@@ -97,14 +98,20 @@ void markGranted()
     profile->save();
 }
 
-void grantReward(game::GameInstance* game)
+game::ActionResult grantReward(game::GameInstance& game, int prestige, game::ActionMode mode)
 {
-    if (!game) {
-        cocos2d::CCLog("daily reward: no game to grant the reward to");
-        return;
+    game::ActionResult r;
+    if (prestige <= 0 || !game.getGlobalStock().findStockFor(&resources::prestige)) {
+        r.code = game::ActionResult::NotAllowed;
+        r.reason = prestige <= 0 ? "no reward is due" : "the game keeps no prestige";
+        return r;
     }
-    game->getGlobalStock().add(computeReward());
-    markGranted();
+    r.amount = static_cast<float>(prestige);
+    if (mode == game::ActionMode::Apply) {
+        game.getGlobalStock().add(game::eco::ResourceAmount(&resources::prestige, r.amount));
+        markGranted();
+    }
+    return r;
 }
 
 void scheduleNotification()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/eco/resource.h"
+#include "game/player_actions.h"
 
 namespace game {
 class GameInstance;
@@ -21,9 +22,12 @@ std::vector<game::eco::ResourceAmount> computeReward();
 bool isRewardReady();
 // Stores now as the last grant and saves the profile.
 void markGranted();
-// Adds the reward to the game's global stock (prestige lands in the profile) and marks it
-// granted; without a game the reward stays pending.
-void grantReward(game::GameInstance* game);
+// The player takes the reward the map scene offered (computeReward): `prestige` is added to
+// the game's global stock (prestige lands in the profile) and the reward is marked granted.
+// Refused (NotAllowed, nothing changed) for an amount not above 0 or a game whose stock keeps
+// no prestige. The map scene's OK does it through the game's door ("dailyreward N",
+// kelmora/action_kinds.h), so that a recorded session replays it.
+game::ActionResult grantReward(game::GameInstance& game, int prestige, game::ActionMode mode = game::ActionMode::Apply);
 
 // Application to the background or terminating: replaces the scheduled notifications by one
 // for the moment the reward reaches its cap (none while the texts are untranslated).
@@ -32,8 +36,8 @@ void scheduleNotification();
 // asks the map scene to offer it.
 void showIfReady();
 
-// Asks the running map scene, when there is one, to offer the reward (its question's OK calls
-// grantReward). Installed by the map scene; empty: nothing is offered.
+// Asks the running map scene, when there is one, to offer the reward (its question's OK grants
+// it through the door). Installed by the map scene; empty: nothing is offered.
 void setRewardOffer(std::function<void()> offer);
 
 }  // namespace dailyrewards

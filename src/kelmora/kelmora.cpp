@@ -40,7 +40,8 @@ Kelmora& Kelmora::instance()
 Kelmora::Kelmora() : rand(static_cast<unsigned int>(std::time(nullptr)))
 {
     registerUnitFactories();
-    // The content's player actions ("street", "unlock") go through the model's door with the rest.
+    // The content's player actions ("street", "unlock", "dailyreward") go through the model's door
+    // with the rest.
     registerActionKinds();
 }
 

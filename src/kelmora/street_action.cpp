@@ -101,7 +101,8 @@ std::string streetPathRefusal(game::map::TileMap const& map, Path const& path)
     return std::string();
 }
 
-game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game::map::StreetType const& type)
+game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game::map::StreetType const& type,
+                               game::ActionMode mode)
 {
     game::ActionResult result;
     game::map::TileMap* map = game.getTileMap();
@@ -135,11 +136,14 @@ game::ActionResult buildStreet(game::GameInstance& game, Path const& path, game:
         result.reason = "not enough coins";
         return result;
     }
+    result.amount = price.amount;
+    if (mode == game::ActionMode::Check) {
+        return result;
+    }
     if (price.amount > 0.0f) {
         stock.remove(price);
     }
     map->buildStreet(path, &type);
-    result.amount = price.amount;
     return result;
 }
 

@@ -32,7 +32,7 @@ std::string streetPathRefusal(game::map::TileMap const& map, game::map::Path con
 // Checks that every node lies on the map, that the street builder would lay the path and
 // that the coins suffice, takes the price, then lays the street. A refused street changes
 // nothing; `amount` is the price paid.
-game::ActionResult buildStreet(game::GameInstance& game, game::map::Path const& path,
-                               game::map::StreetType const& type);
+game::ActionResult buildStreet(game::GameInstance& game, game::map::Path const& path, game::map::StreetType const& type,
+                               game::ActionMode mode = game::ActionMode::Apply);
 
 }  // namespace kelmora

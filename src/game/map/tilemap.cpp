@@ -721,6 +721,30 @@ void TileMap::reserveObjects(size_t count, size_t buildings)
     frameSchedule.reserve(count);
 }
 
+bool TileMap::footprintIsFree(int x, int y, Building const* building, bool* replaces) const
+{
+    for (int i = 0; i < building->getWidth(); ++i) {
+        for (int j = 0; j < building->getHeight(); ++j) {
+            if (!isWithinMap(x + i, y + j)) {
+                return false;
+            }
+            Building const* old = getTile(x + i, y + j)->building;
+            if (old && !(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
+                return false;
+            }
+            *replaces = *replaces || old;
+        }
+    }
+    return true;
+}
+
+bool TileMap::accepts(int x, int y, Building* building) const
+{
+    bool replaces = false;
+    return building->getClass()->canBePlacedAt(building, this, x, y, nullptr) &&
+           footprintIsFree(x, y, building, &replaces);
+}
+
 bool TileMap::addWithoutCheck(int x, int y, Building* building)
 {
     BuildingClass const* buildingClass = building->getClass();
@@ -728,17 +752,8 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     const int h = building->getHeight();
     // Refused before anything changes: a tile off the map or held by a lasting building.
     bool replaces = false;
-    for (int i = 0; i < w; ++i) {
-        for (int j = 0; j < h; ++j) {
-            if (!isWithinMap(x + i, y + j)) {
-                return false;
-            }
-            Building* old = getTile(x + i, y + j)->building;
-            if (old && !(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
-                return false;
-            }
-            replaces = replaces || old;
-        }
+    if (!footprintIsFree(x, y, building, &replaces)) {
+        return false;
     }
     buildingClass->beforeBuildingPlaced(building, this, x, y);
     // The hook may have taken buildings off the footprint, never put one there: only a

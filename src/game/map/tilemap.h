@@ -242,6 +242,8 @@ public:
     // over the tiles and locks of one that stood there. False, with nothing changed, when a
     // tile lies off the map or holds a building that is not volatile.
     bool addWithoutCheck(int x, int y, Building* building);
+    // Whether add(x, y, building) would place the building, changing nothing.
+    bool accepts(int x, int y, Building* building) const;
     // While add(x, y, building) asks the class whether the building fits, the tile locks its
     // border check worked out (BuildingClass::checkBorderTiles) are kept here for the
     // placement that follows, so that they are not worked out a second time; at any other
@@ -493,6 +495,9 @@ private:
     // The same for the frame list, skipping the objects asleep.
     void updateFrameList(float dt);
     void eraseFromList(std::vector<MapObject*>& list, MapObject* object);
+    // Every tile of the footprint at (x, y) lies on the map and holds no lasting building;
+    // `replaces` is set when one holds a volatile building.
+    bool footprintIsFree(int x, int y, Building const* building, bool* replaces) const;
     // Wakes every object asleep (dt changed).
     void wakeAll();
     void clearGrid();

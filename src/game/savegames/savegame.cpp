@@ -15,6 +15,7 @@
 #include "CCFileUtils.h"
 #include "CCPlatformMacros.h"
 #include "game/gameinstance.h"
+#include "game/player_actions.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame_files.h"
@@ -383,8 +384,9 @@ void SaveGame::readDescription()
     uint32_t time = 0;
     FileCheck m, d;
     if (parseDescriptor(using_backup, &name, &time, &m, &d)) {
-        // Older town runners stored the key of a scenario's town name.
-        town_name = zkutil::localizeOptional(name);
+        // Older town runners stored the key of a scenario's town name; a control character
+        // (from a game that let one in) is shown, and saved again, as a space.
+        town_name = safeTownName(zkutil::localizeOptional(name));
         save_time = time;
         corrupt = false;
     } else {

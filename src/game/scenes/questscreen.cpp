@@ -661,7 +661,7 @@ void QuestScreen::collectReward(QuestTracker* tracker)
         rewardButtons.erase(button);
     }
 
-    executeAction(*link.game, Action("reward", {tracker->getQuest()->id}));
+    const bool interstitialDue = executeAction(*link.game, Action("reward", {tracker->getQuest()->id})).interstitialDue;
 
     // Finishing may end other quests (a quest waiting for this one): their slots stay as they
     // were, without a button.
@@ -715,12 +715,8 @@ void QuestScreen::collectReward(QuestTracker* tracker)
         scrollLayer->removeSolvedItem(static_cast<unsigned int>(solvedItem));
     }
     audio::gameSounds.playUiSound(kCollectSound, 1.0f);
-    countRewardForAds();
-}
-
-void QuestScreen::countRewardForAds()
-{
-    if (countRewardForAd(*link.game)) {
+    // The game counted the reward for the interstitials.
+    if (interstitialDue) {
         zkutil::AdManager::sharedInstance()->requestAd(zkutil::AdSpotInterstitial);
     }
 }

@@ -107,7 +107,6 @@ private:
     void addResourceRewards(cocos2d::CCNode* slot, QuestTracker* tracker, float slotWidth, float captionRight,
                             float buttonWidth);
     void collectReward(QuestTracker* tracker);
-    void countRewardForAds();
     void checkRateMe();
     bool isRunning(QuestTracker const* tracker) const;
     // The window height above the banner.

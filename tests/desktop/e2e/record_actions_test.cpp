@@ -184,6 +184,93 @@ TEST(RecordActions, APlayedSessionReplaysInTheTownRunnerToTheSameSavegame)
     }
 }
 
+// Corn fields planted from the build book replay as played: a valley town with a farm (the
+// fields' requirement), written by the town runner, played headless from its savegame; two
+// blocks of four fields placed with the field marker, fast forward on and off, the town saved
+// when the program ends. The record names the fields it planted, and the town runner, started
+// from a copy of the data folder as it was before the session, writes the same savegame.
+TEST(RecordActions, CornFieldsPlantedFromTheBuildBookReplayToTheSameSavegame)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("record-actions-fields");
+    const std::string record = scratch.file("session.txt");
+    const std::string data = scratch.file("data");
+    const std::string before = scratch.file("data-before");
+    const e2e::ProcessResult prepared =
+        e2e::townRunnerSaves("sandbox_valley.tmm", 2,
+                             "1 place building_farm 24 40 instant\n1 camera 24 40 1\n2 save 0\n", data, scratch.path());
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
+    std::filesystem::copy(data, before, std::filesystem::copy_options::recursive);
+
+    // The marker is dragged by its pieces; its tick stands right of them.
+    const std::vector<e2e::Step> steps = {
+        {5.0, e2e::tap(e2e::kBuild), ""},
+        {6.5, "tap 66 230", "fields-01-build-book"},   // the production bookmark
+        {7.5, "tap 192 255", "fields-02-production"},  // the corn field
+        {8.8, kBuildWithResources, "fields-03-corn-field-info"},
+        {10.0, "down 1 240 180", "fields-04-marker"},
+        {10.1, "move 1 200 150", ""},
+        {10.2, "move 1 120 125", ""},
+        {10.3, "up 1 120 125", ""},
+        {11.2, "tap 168 113", "fields-05-first-block"},
+        {12.2, "down 1 125 108", ""},
+        {12.3, "move 1 110 100", ""},
+        {12.4, "move 1 95 85", ""},
+        {12.5, "up 1 95 85", ""},
+        {13.2, "tap 145 88", "fields-06-second-block"},
+        {14.5, "key back", "fields-07-planted"},
+        {15.5, e2e::tap(e2e::kFastForward), ""},
+        {18.0, e2e::tap(e2e::kFastForward), ""},
+        {20.0, "quit", "fields-08-end"},
+    };
+    const e2e::Launcher launcher{10.0, "capture", [record](const std::string& args) {
+                                     return "'" KELMORA_BINARY
+                                            "' --headless --device phone --dt 0.1 --play slot:0 "
+                                            "--record-actions '" +
+                                            record + "' " + args;
+                                 }};
+    const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+    // Ploughed soil where the two blocks went, grass there before.
+    for (const e2e::Box& block : {e2e::Box{115, 112, 20, 12}, e2e::Box{85, 84, 20, 10}}) {
+        EXPECT_GT(e2e::share(run.picture("fields-04-marker"), block, e2e::grass), 0.8) << block.x;
+        EXPECT_LT(e2e::share(run.picture("fields-08-end"), block, e2e::grass), 0.2) << block.x;
+    }
+
+    const std::vector<std::string> lines = linesOf(testsupport::readFile(record));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "# run-town --slot 0 --data COPY-OF-THE-GAME'S-DATA-FOLDER --seed 5 --dt 0.015625");
+    int planted = 0;
+    for (const std::string& line : lines) {
+        planted += commandOf(line).rfind("fields cornfield_1x1 corn coins:5 ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(2, planted) << testsupport::readFile(record);
+    const std::string played = e2e::savedTown(data, scratch.path());
+    EXPECT_TRUE(e2e::hasLine(played, "building cornfield_1x1 17")) << played;  // nine and eight new
+    EXPECT_TRUE(e2e::hasLine(played, "stock coins 310.00")) << played;         // 350 less 8 x 5
+
+    const std::string replayPrefix = "# replay: run-town ";
+    ASSERT_EQ(lines.back().rfind(replayPrefix, 0), 0u) << lines.back();
+    std::string replayLine = lines.back().substr(replayPrefix.size());
+    const std::string copyWord = "--data COPY-OF-THE-GAME'S-DATA-FOLDER";
+    ASSERT_NE(replayLine.find(copyWord), std::string::npos);
+    replayLine.replace(replayLine.find(copyWord), copyWord.size(), "--data '" + before + "'");
+    const std::string saved = data + "/savegames/save00/";
+    const uint32_t stamp = saveTime(testsupport::readFile(saved + "save"));
+    ASSERT_GT(stamp, 0u);
+    const e2e::ProcessResult replay = e2e::runShell(
+        "'" RUN_TOWN "' " + replayLine + " --save-time " + std::to_string(stamp), scratch.file("replay.txt"));
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_EQ(replay.output.find("refused"), std::string::npos) << replay.output;
+    for (const char* file : {"save", "map", "data"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = testsupport::readFile(saved + file);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == testsupport::readFile(before + "/savegames/save00/" + file));
+    }
+}
+
 // A record that cannot be written stops the start before anything is written: the message
 // names it, and neither the data folder nor the record is made.
 TEST(RecordActions, ARecordThatCannotBeWrittenStopsTheStart)

@@ -101,6 +101,49 @@ TEST_F(ActionDoorTest, WhatIsCarriedOutIsRecordedAndReplaysAlike)
     EXPECT_EQ(100.0f, coins());
 }
 
+// A town name with a control character is refused from any source: the rename functions
+// themselves, and the door's words, whose escapes must be two hex digits.
+TEST_F(ActionDoorTest, ATownNameWithAControlCharacterIsRefused)
+{
+    const std::string withNul("Oak\0Hill", 8);
+    for (std::string const& name : {std::string("Oak\nHill"), std::string("\tOak"), withNul, std::string("Oak\x7f")}) {
+        for (bool typed : {false, true}) {
+            const game::ActionResult r = typed ? game::renameTownAsTyped(*game, name) : game::renameTown(*game, name);
+            EXPECT_EQ(game::ActionResult::NotAllowed, r.code) << typed;
+            EXPECT_EQ("the name holds a control character", r.reason);
+        }
+    }
+    EXPECT_EQ("Oakham", game->getTownName());
+    struct Word {
+        const char* word;
+        const char* reason;  // empty: the text
+        const char* text;
+    } const words[] = {
+        {"Upper%20Oak%25%23", "", "Upper Oak%#"},
+        {"%C3%A9t%C3%A9", "", "\xC3\xA9t\xC3\xA9"},
+        {"Oak%ZZ", "a \"%\" in the text takes two hex digits", ""},
+        {"Oak%2", "a \"%\" in the text takes two hex digits", ""},
+        {"Oak%", "a \"%\" in the text takes two hex digits", ""},
+        {"%00", "the text holds a control character", ""},
+        {"Oak%0AHill", "the text holds a control character", ""},
+    };
+    for (Word const& w : words) {
+        std::string text;
+        std::string reason;
+        EXPECT_EQ(*w.reason == '\0', game::decodeText(w.word, &text, &reason)) << w.word;
+        EXPECT_EQ(w.reason, reason) << w.word;
+        if (*w.reason == '\0') {
+            EXPECT_EQ(w.text, text);
+            std::string back;
+            EXPECT_TRUE(game::decodeText(game::encodeText(text), &back, &reason));
+            EXPECT_EQ(text, back) << "a text's word reads back as the text";
+        } else {
+            EXPECT_EQ(w.reason, game::checkAction(game::Action("rename", {w.word})));
+        }
+    }
+    EXPECT_TRUE(recorded.empty());
+}
+
 TEST(ActionWords, NumbersReadBackAsTheSameFloat)
 {
     for (float v : {0.0f, 0.1f, 37.0f / 50, 1.0f / 3, 2.0f, 1234.5678f, -0.02f}) {
@@ -126,7 +169,7 @@ TEST_F(ActionDoorTest, TheCameraIsKeptAndAnActionInsideAnotherIsHeardOnce)
     game::ActionKind outer;
     outer.name = "testouter";
     outer.arities = {0};
-    outer.execute = [](game::GameInstance& g, std::vector<std::string> const&) {
+    outer.run = [](game::GameInstance& g, std::vector<std::string> const&, game::ActionMode) {
         return game::executeAction(g, game::Action("tax", {"0.5"}));
     };
     game::registerActionKind(outer);

@@ -252,28 +252,32 @@ TEST_F(ContextActions, WorkerSlotTapsHireWalkTheJobsAndDismiss)
     ASSERT_EQ(1u, b::bakery.getWorkerUnitClasses().size());
 
     // A free slot hires the free townie.
-    game::WorkerSlotResult hired = game::changeWorkerSlot(*game, bakery, nullptr);
+    ActionResult hired = game::changeWorkerSlot(*game, bakery, nullptr);
+    EXPECT_TRUE(hired.ok()) << hired.reason;
     EXPECT_EQ(townie, hired.unit);
-    EXPECT_TRUE(hired.occupied);
+    EXPECT_EQ(1.0f, hired.amount);
     EXPECT_EQ(std::vector<game::map::Unit*>{townie}, bakery->getWorkers());
     EXPECT_EQ(b::bakery.getWorkerUnitClasses()[0], townie->getFutureUnitClass());
 
     // The only job was the last: dismissed, still bound to the slot.
-    game::WorkerSlotResult dismissed = game::changeWorkerSlot(*game, bakery, townie);
+    ActionResult dismissed = game::changeWorkerSlot(*game, bakery, townie);
+    EXPECT_TRUE(dismissed.ok());
     EXPECT_EQ(townie, dismissed.unit);
-    EXPECT_FALSE(dismissed.occupied);
+    EXPECT_EQ(0.0f, dismissed.amount);
     EXPECT_TRUE(bakery->getWorkers().empty());
     EXPECT_EQ(nullptr, townie->getFutureUnitClass());
 
     // The next tap hires the same worker again.
-    game::WorkerSlotResult again = game::changeWorkerSlot(*game, bakery, townie);
-    EXPECT_TRUE(again.occupied);
+    ActionResult again = game::changeWorkerSlot(*game, bakery, townie);
+    EXPECT_TRUE(again.ok());
+    EXPECT_EQ(1.0f, again.amount);
     EXPECT_EQ(b::bakery.getWorkerUnitClasses()[0], townie->getFutureUnitClass());
 
     // No free worker: the slot stays free.
-    game::WorkerSlotResult nobody = game::changeWorkerSlot(*game, bakery, nullptr);
+    ActionResult nobody = game::changeWorkerSlot(*game, bakery, nullptr);
+    EXPECT_EQ(ActionResult::NotAllowed, nobody.code);
+    EXPECT_EQ("no free worker", nobody.reason);
     EXPECT_EQ(nullptr, nobody.unit);
-    EXPECT_FALSE(nobody.occupied);
     endFrame();
 }
 
@@ -309,9 +313,10 @@ TEST_F(ContextActions, WorkerSlotTapsWalkTheJobsThatTakeTheBuildingThenDismiss)
     int n = 0;
     for (Step const& step : steps) {
         SCOPED_TRACE(n++);
-        game::WorkerSlotResult r = game::changeWorkerSlot(*game, building, bound);
+        ActionResult r = game::changeWorkerSlot(*game, building, bound);
+        EXPECT_TRUE(r.ok()) << r.reason;
         EXPECT_EQ(townie, r.unit);
-        EXPECT_EQ(step.job != nullptr, r.occupied);
+        EXPECT_EQ(step.job != nullptr, r.amount > 0.0f);
         EXPECT_EQ(step.job, townie->getFutureUnitClass());
         EXPECT_EQ(step.job ? std::vector<game::map::Unit*>{townie} : std::vector<game::map::Unit*>{},
                   building->getWorkers());

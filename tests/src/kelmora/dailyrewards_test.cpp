@@ -97,7 +97,16 @@ TEST_F(DailyRewards, AGrantLandsInTheProfileAndStartsTheCountAgain)
     clock->value += 3 * kHour + 5;
     {
         game::GameInstance game;
-        kelmora::dailyrewards::grantReward(&game);
+        ASSERT_EQ(3.0f, reward());
+        // Checked only, or refused: nothing granted.
+        for (int prestige : {3, 0}) {
+            const game::ActionResult r = kelmora::dailyrewards::grantReward(game, prestige, game::ActionMode::Check);
+            EXPECT_EQ(prestige > 0, r.ok()) << prestige;
+        }
+        EXPECT_EQ(game::ActionResult::NotAllowed, kelmora::dailyrewards::grantReward(game, -2).code);
+        EXPECT_EQ(3.0f, reward());
+
+        EXPECT_TRUE(kelmora::dailyrewards::grantReward(game, 3).ok());
     }
     EXPECT_EQ(0.0f, reward());
 
@@ -105,11 +114,6 @@ TEST_F(DailyRewards, AGrantLandsInTheProfileAndStartsTheCountAgain)
     game::UserProfile* reloaded = game::UserProfile::getInstance();
     EXPECT_FLOAT_EQ(528.0f, reloaded->getStockFor(&kelmora::resources::prestige)->getAmount());
     EXPECT_EQ(static_cast<long long>(clock->value), reloaded->getProperties().get("dailyreward.lastgranted", 0LL));
-
-    // Without a game the reward stays pending.
-    clock->value += 2 * kHour;
-    kelmora::dailyrewards::grantReward(nullptr);
-    EXPECT_EQ(2.0f, reward());
 }
 
 TEST_F(DailyRewards, TheNotificationFiresWhenTheCapIsReached)

@@ -235,7 +235,7 @@ TEST_F(RunTownTest, TheBuildingsActionsActThroughThePlayerActions)
         "2.0 instant 24 21: done for ",
         "2.0 instant 24 21: refused: the building is no construction site\n",
         "3.0 worker 22 16: refused: no free worker slot\n",
-        "3.0 worker 22 16 1: dismissed\n",
+        "3.0 worker 22 16 1: dismissed unit ",
         "4.0 worker 22 16 1: hired for job 1\n",
         "4.0 worker 22 16 2: refused: no worker slot 2\n",
         "5.0 repair 5 5: refused: no building stands there\n",
@@ -290,7 +290,7 @@ TEST_F(RunTownTest, ASavedTownCarriesThePlayersNameOfItsKey)
 TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
 {
     bundle.write("bad.txt", "5 place building_farm 1\n");
-    bundle.write("worker.txt", "5 worker 1 2 3 4\n");
+    bundle.write("worker.txt", "5 worker 1 2 3 4 5\n");
     bundle.write("repair.txt", "5 repair 1\n");
     bundle.write("load.txt", "5 load first\n");
     struct Case {
@@ -313,6 +313,38 @@ TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
         EXPECT_EQ(c.status, r.status) << c.args;
         EXPECT_FALSE(testsupport::readFile(data.file("err.txt")).empty()) << c.args;
     }
+}
+
+// A town name travels as one word with "%XX" escapes: an escape without two hex digits, or one
+// that makes a control character (a NUL, a line break), stops the command file before the
+// town opens, naming the line.
+TEST_F(RunTownTest, ATownNameWithABadEscapeOrAControlCharacterIsRefusedByTheFileCheck)
+{
+    struct Case {
+        const char* word;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Oak%ZZ", "a \"%\" in the text takes two hex digits"}, {"Oak%4", "a \"%\" in the text takes two hex digits"},
+        {"%00Oak", "the text holds a control character"},       {"Oak%0AHill", "the text holds a control character"},
+        {"Oak%7f", "the text holds a control character"},       {"Oak\x01Hill", "the text holds a control character"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.word);
+        bundle.write("rename.txt", std::string("1 summary\n2 rename ") + c.word + "\n");
+        const runtowntest::TownRun r =
+            runTown("--scenario valley.tmm --seconds 5 --commands '" + bundle.file("rename.txt") + "'");
+        EXPECT_EQ(2, r.status);
+        const std::string err = testsupport::readFile(data.file("err.txt"));
+        EXPECT_NE(std::string::npos, err.find("rename.txt:2: rename: " + std::string(c.reason))) << err;
+        EXPECT_EQ(std::string::npos, r.out.find("== started")) << "the town never opens";
+    }
+    // Escaped white space, "%" and "#" are a name.
+    bundle.write("rename.txt", "1 rename Upper%20Oak%25%23\n2 summary\n");
+    const runtowntest::TownRun ok =
+        runTown("--scenario valley.tmm --seconds 5 --commands '" + bundle.file("rename.txt") + "'");
+    EXPECT_EQ(0, ok.status) << testsupport::readFile(data.file("err.txt"));
+    EXPECT_NE(std::string::npos, runtowntest::section(ok.out, "summary").find("town Upper Oak%#\n")) << ok.out;
 }
 
 // Every scenario of the bundle loads, is prepared and runs.

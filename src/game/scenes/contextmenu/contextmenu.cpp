@@ -57,6 +57,8 @@ const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kDimmed = {170, 152, 102};
 const ccColor3B kFloatingColour = {230, 169, 8};
 const unsigned char kDimmedOpacity = 140;
+// The invisible item over the panel: above the worker slot buttons (z-order 1) in the menu.
+const int kCatcherZ = 2;
 // The durability bar's bottom below the picture, in bar heights.
 const float kDecayBarDrop = 1.5f;
 // The side buttons stand this high in the top piece (in its heights), so that their captions
@@ -439,7 +441,9 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
     util::MenuItemSpriteExt* demolish = makeButton(UiHelpers::frameSprite("but_demolish.png"), this,
                                                    menu_selector(ContextMenu::onDemolish), kClickSound, kDemolishId);
     demolish->setPosition(CCPoint(bx - 0.195f * tw, ty + kSideButtonHeight * th));
-    if (!buildingClass->hasFlag(map::Building_Demolishable) || (game && game->isKeyDisallowed(kDemolishId))) {
+    // The door answers whether the building may go (its class, the game's disallowed keys).
+    if (game ? !queryAction(*game, buildingAction("demolish", building)).ok()
+             : !buildingClass->hasFlag(map::Building_Demolishable)) {
         disableButton(demolish);
     }
 
@@ -448,7 +452,11 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
                    site ? menu_selector(ContextMenu::onInstantBuild) : menu_selector(ContextMenu::onRepair),
                    kClickSound, kRepairId);
     repair->setPosition(CCPoint(bx, ty + 0.7f * th));
-    if ((!site && buildingClass->getDecayRate() == 0.0f) || (game && game->isKeyDisallowed(kRepairId))) {
+    // Disabled where the door says never (not where the stock lacks the price: the question says so).
+    const ActionResult::Code repairable =
+        game ? queryAction(*game, buildingAction(site ? "instant" : "repair", building)).code
+             : (site || buildingClass->getDecayRate() > 0.0f ? ActionResult::Done : ActionResult::NotAllowed);
+    if (repairable != ActionResult::Done && repairable != ActionResult::CannotAfford) {
         disableButton(repair);
     }
 
@@ -485,9 +493,12 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
     catcher->setAnchorPoint(CCPoint(0, 0));
     catcher->setPosition(CCPoint(0, 0));
 
-    for (util::MenuItemSpriteExt* item : {demolish, repair, workingButton, ok, catcher}) {
+    for (util::MenuItemSpriteExt* item : {demolish, repair, workingButton, ok}) {
         buttonMenu->addChild(item);
     }
+    // A menu hands a touch to its first item under it, in z-order: the catcher comes after the
+    // worker slots (z-order 1), so that it takes only the taps no button takes.
+    buttonMenu->addChild(catcher, kCatcherZ);
 }
 
 void ContextMenu::addBars(float k)
@@ -1022,8 +1033,7 @@ void ContextMenu::demolishNow(int)
 void ContextMenu::onRepair(CCObject*)
 {
     const std::vector<eco::ResourceAmount> costs = building->getRepairCosts();
-    eco::GlobalStock* global = eco::GlobalStock::from(building);
-    const bool affordable = global && global->isAvailable(costs);
+    const bool affordable = place.game && queryAction(*place.game, buildingAction("repair", building)).ok();
     Question* question =
         Question::create(affordable ? "T_GAME_QUESTION_REPAIR" : "T_GAME_QUESTION_REPAIR_NO_MONEY", costs);
     question->showOkButton(affordable);
@@ -1043,8 +1053,7 @@ void ContextMenu::repairNow(int)
 void ContextMenu::onInstantBuild(CCObject*)
 {
     const eco::ResourceAmount cost(&kelmora::resources::prestige, static_cast<float>(instantBuildCost(building)));
-    eco::GlobalStock* global = eco::GlobalStock::from(building);
-    const bool affordable = global && global->isAvailable(cost);
+    const bool affordable = place.game && queryAction(*place.game, buildingAction("instant", building)).ok();
     Question* question =
         Question::createWithCost(affordable ? "T_GAME_QUESTION_PAYPRESTIGE" : "T_GAME_QUESTION_NOPRESTIGE", cost);
     question->setOkCallback(
@@ -1073,13 +1082,14 @@ void ContextMenu::onWorking(CCObject*)
                classIs<kelmora::Church>(building)) {
         tab = kHappinessTab;
     } else if (buildingClass == &kelmora::buildings::collector) {
-        const int cost = place.game ? collectAllTaxesCost(*place.game) : 0;
-        if (cost == 0) {
+        const ActionResult asked = place.game ? queryAction(*place.game, Action("collectall")) : ActionResult();
+        if (!place.game || (!asked.ok() && asked.code != ActionResult::CannotAfford)) {
             showQuestion(Question::createWithText("T_GAME_NOTAXES"));
             return;
         }
-        const eco::ResourceAmount price(&kelmora::resources::prestige, static_cast<float>(cost));
-        const bool affordable = place.game->getGlobalStock().isAvailable(price);
+        const eco::ResourceAmount price(&kelmora::resources::prestige,
+                                        static_cast<float>(collectAllTaxesCost(*place.game)));
+        const bool affordable = asked.ok();
         Question* question = Question::createWithCost(
             affordable ? "T_GAME_COLLECTALLTAXES_QUESTION" : "T_GAME_QUESTION_NOPRESTIGE", price);
         question->setOkCallback(
@@ -1091,7 +1101,7 @@ void ContextMenu::onWorking(CCObject*)
             return;
         }
         const eco::ResourceAmount price(&kelmora::resources::prestige, static_cast<float>(repairAllCost(*place.game)));
-        const bool affordable = place.game->getGlobalStock().isAvailable(price);
+        const bool affordable = queryAction(*place.game, Action("repairall")).ok();
         Question* question =
             Question::createWithCost(affordable ? "T_GAME_REPAIRALL_QUESTION" : "T_GAME_QUESTION_NOPRESTIGE", price);
         question->setOkCallback(
@@ -1150,22 +1160,12 @@ void ContextMenu::onContextChanged(CCObject* sender)
     if (it == slotUnits.end()) {
         return;
     }
-    // The slot by its place among the building's workers; a worker dismissed from it stays
-    // bound to the slot and is hired again by name, outside the door.
-    std::vector<map::Unit*> const& workers = building->getWorkers();
-    auto const at = std::find(workers.begin(), workers.end(), it->second);
-    WorkerSlotResult result;
-    if (!it->second || at != workers.end()) {
-        Action tap("worker", buildingWords(building));
-        if (it->second) tap.args.push_back(std::to_string(at - workers.begin() + 1));
-        ActionResult const done = executeAction(*place.game, tap);
-        result.unit = done.unit;
-        result.occupied = done.ok() && done.amount > 0.0f;
-    } else {
-        result = changeWorkerSlot(*place.game, building, it->second);
-    }
-    if (result.unit) {
-        setSlotButton(button, result.unit, result.occupied);
+    // The slot by its place among the building's workers, or a worker dismissed from it by its
+    // number on the map (hired again); one that has left the map leaves the slot free.
+    const int slot = static_cast<int>(std::find(slotButtons.begin(), slotButtons.end(), button) - slotButtons.begin());
+    ActionResult const done = executeAction(*place.game, workerAction(*place.game, building, slot + 1, it->second));
+    if (done.unit) {
+        setSlotButton(button, done.unit, done.ok() && done.amount > 0.0f);
     }
     refreshSlotButtons();
 }

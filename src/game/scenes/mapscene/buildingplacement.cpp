@@ -219,21 +219,27 @@ void BuildingPlacement::onValidated(bool ok)
     }
 }
 
-bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay, bool reserved)
+Action BuildingPlacement::placementAt(map::Coordinate const& tile, std::vector<eco::ResourceAmount> const& toPay,
+                                      bool reserved) const
 {
-    GameInstance* game = getGame();
-    if (!game || !buildingClass || !preview) return false;
     PlacementOrder order;
     order.buildingClass = buildingClass;
     order.objectTypeId = preview->getObjectTypeId();
-    const map::Coordinate o = originFor(getCurrentTile());
+    const map::Coordinate o = originFor(tile);
     order.x = o.x;
     order.y = o.y;
     order.direction = preview->getDirection();
     order.instant = instant;
     order.costs = toPay;
     order.reserved = reserved;
-    const ActionResult r = executeAction(*game, placeAction(order));
+    return placeAction(order);
+}
+
+bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay, bool reserved)
+{
+    GameInstance* game = getGame();
+    if (!game || !buildingClass || !preview) return false;
+    const ActionResult r = executeAction(*game, placementAt(getCurrentTile(), toPay, reserved));
     if (!r.ok()) {
         // The OK handler flickers the marker; a second flicker here would cancel it out.
         if (r.code == ActionResult::CannotPlace) updateValidity(false);
@@ -277,8 +283,11 @@ void MultiBuildingPlacement::updateCosts()
         setAllowed(true);
         return;
     }
+    // The door answers whether the price of a piece here is held.
     GameInstance* game = getGame();
-    const bool affordable = game && game->getGlobalStock().isAvailable(getCosts().front());
+    const bool affordable =
+        game && getPreview() &&
+        queryAction(*game, placementAt(getCurrentTile(), getCosts(), false)).code != ActionResult::CannotAfford;
     setSingleCost(getCosts().front());
     showCosts(getCosts().front(), affordable);
     setAllowed(affordable);
@@ -287,14 +296,20 @@ void MultiBuildingPlacement::updateCosts()
 bool MultiBuildingPlacement::validate(map::Coordinate const& tile)
 {
     GameInstance* game = getGame();
-    if (!game || !game->getGlobalStock().isAvailable(getCosts())) return false;
+    if (!game || !getPreview() ||
+        queryAction(*game, placementAt(tile, getCosts(), false)).code == ActionResult::CannotAfford) {
+        return false;
+    }
     return BuildingPlacement::validate(tile);
 }
 
 bool MultiBuildingPlacement::confirm()
 {
     GameInstance* game = getGame();
-    if (!game || !game->getGlobalStock().isAvailable(getCosts())) return false;
+    if (!game || !getPreview() ||
+        queryAction(*game, placementAt(getCurrentTile(), getCosts(), false)).code == ActionResult::CannotAfford) {
+        return false;
+    }
     // Paid only once the map has taken the building.
     const bool placed = place(getCosts());
     updateCosts();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "game/action.h"
 #include "game/map/coordinate.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/placementobject.h"
@@ -59,6 +60,8 @@ protected:
     // Puts the building on the map through placeBuilding: `toPay` is paid once the map took
     // it, or with `reserved` the game's placement reservation is spent.
     bool place(std::vector<eco::ResourceAmount> const& toPay, bool reserved = false);
+    // The door's action of that placement at the marker's tile.
+    Action placementAt(map::Coordinate const& tile, std::vector<eco::ResourceAmount> const& toPay, bool reserved) const;
 
 private:
     void removePreview();

@@ -7,8 +7,8 @@
 
 #include "CCDirector.h"
 #include "CCSprite.h"
+#include "game/action.h"
 #include "game/audio/gamesounds.h"
-#include "game/construction_actions.h"
 #include "game/drawables/drawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/eco/globalstock.h"
@@ -207,6 +207,15 @@ void FieldPlacement::onValidated(bool ok)
     tintPreviews();
 }
 
+Action FieldPlacement::plantAction(bool validOnly) const
+{
+    std::vector<map::Coordinate> tiles;
+    for (int i = 0; i < kPieces; ++i) {
+        if (!validOnly || pieceValid[i]) tiles.push_back(pieceTile(getCurrentTile(), i));
+    }
+    return fieldsAction(*fieldClass, crop, tiles, getCosts().empty() ? eco::ResourceAmount() : getCosts().front());
+}
+
 void FieldPlacement::updateCosts()
 {
     hideCosts();
@@ -218,8 +227,12 @@ void FieldPlacement::updateCosts()
     eco::ResourceAmount cost = getCosts().front();
     cost.amount *= static_cast<float>(countValidPieces());
     setSingleCost(cost);
+    // The door answers whether every piece that fits would be planted and paid.
     GameInstance* game = getGame();
-    const bool affordable = game && game->getGlobalStock().isAvailable(cost);
+    const int fitting = countValidPieces();
+    const ActionResult asked =
+        game && fieldClass && fitting > 0 ? queryAction(*game, plantAction(true)) : ActionResult();
+    const bool affordable = game && (fitting == 0 || (asked.ok() && asked.amount == static_cast<float>(fitting)));
     showCosts(cost, affordable);
     setAllowed(affordable);
 }
@@ -228,13 +241,10 @@ bool FieldPlacement::confirm()
 {
     GameInstance* game = getGame();
     if (!game || !fieldClass) return false;
-    std::vector<map::Coordinate> tiles;
-    for (int i = 0; i < kPieces; ++i) tiles.push_back(pieceTile(getCurrentTile(), i));
-    const FieldPiecesResult r = placeFieldPieces(*game, *fieldClass, crop, tiles,
-                                                 getCosts().empty() ? eco::ResourceAmount() : getCosts().front());
-    if (r.placed < kPieces) updateValidity(true);
-    if (r.placed > 0) audio::gameSounds.playUiSound(kPlaceSound, 1.0f);
-    return r.placed > 0;
+    const ActionResult r = executeAction(*game, plantAction(false));
+    if (!r.ok() || r.amount < static_cast<float>(kPieces)) updateValidity(true);
+    if (r.ok()) audio::gameSounds.playUiSound(kPlaceSound, 1.0f);
+    return r.ok();
 }
 
 }  // namespace mapscene

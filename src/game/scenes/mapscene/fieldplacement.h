@@ -5,6 +5,7 @@
 // marker stays for the next block.
 #include <string>
 
+#include "game/action.h"
 #include "game/scenes/mapscene/placementobject.h"
 
 namespace game {
@@ -47,6 +48,8 @@ protected:
     explicit FieldPlacement(TileMapLayer* owner) : PlacementObject(owner) {}
 
 private:
+    // The door's "fields" action for the marker's pieces (only the valid ones, or all four).
+    Action plantAction(bool validOnly) const;
     void removePreviews();
     void tintPreviews();
 

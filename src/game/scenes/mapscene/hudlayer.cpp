@@ -740,7 +740,7 @@ void HudLayer::onFastForwardPressed(CCObject*)
     }
     eco::Resource const* prestige = eco::Resource::findByName("prestige");
     const eco::ResourceAmount price(prestige, static_cast<float>(kFastForwardPrice));
-    const bool affordable = prestige && game->getGlobalStock().isAvailable(price);
+    const bool affordable = prestige && queryAction(*game, Action("fastforward")).ok();
     Question* question = affordable ? Question::create("T_GAME_QUESTION_PAYPRESTIGE", {price})
                                     : Question::createWithText("T_GAME_QUESTION_NOPRESTIGE");
     if (!question) {

@@ -20,6 +20,7 @@
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
 #include "game/userprofile.h"
+#include "kelmora/action_kinds.h"
 #include "kelmora/analytics.h"
 #include "kelmora/dailyrewards.h"
 #include "util/renderswitchnode.h"
@@ -249,7 +250,12 @@ void MapScene::showDailyRewardQuestion()
 
 void MapScene::onDailyRewardAccepted(int)
 {
-    kelmora::dailyrewards::grantReward(game);
+    // What is due now (the offer may have waited a while); granted through the door.
+    if (game) {
+        executeAction(*game, kelmora::dailyRewardAction(kelmora::dailyrewards::computeReward()));
+    } else {
+        CCLog("daily reward: no game to grant the reward to");
+    }
     dailyRewardOpen = false;
 }
 

@@ -290,7 +290,7 @@ bool PlacementObject::confirm()
 {
     GameInstance* game = getGame();
     if (!game || !singleCost.resource) return false;
-    return payCosts(*game, std::vector<eco::ResourceAmount>{singleCost}).ok();
+    return executeAction(*game, payAction({singleCost})).ok();
 }
 
 void PlacementObject::onOkPressed(CCObject*)

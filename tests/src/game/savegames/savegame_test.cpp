@@ -375,6 +375,23 @@ TEST_F(SaveGameTest, LongTownNameIsRefusedWithoutTouchingThePreviousSave)
     EXPECT_EQ("Before", kept->getTownName());
 }
 
+// A name stored with control characters (by a game that let them in) is listed and loaded with
+// a space for each, so that no line that shows it is cut or broken; the next save stores that.
+TEST_F(SaveGameTest, AStoredNameWithControlCharactersLoadsWithSpaces)
+{
+    const std::string stored("Oak\nHill\0Vale\x7f", 14);
+    save(stored, SaveGameType_Slot, 5);
+    EXPECT_EQ(stored, descriptorTown(world.savePath("save05", "save"))) << "written as it was";
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 5);
+    ASSERT_TRUE(s);
+    EXPECT_EQ("Oak Hill Vale ", s->getTownName());
+    std::unique_ptr<game::GameInstance> loaded = game::openGame(*s, savetest::worldContent());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ("Oak Hill Vale ", loaded->getTownName());
+    ASSERT_TRUE(savetest::saveTo(*loaded, SaveGameType_Slot, 5));
+    EXPECT_EQ("Oak Hill Vale ", descriptorTown(world.savePath("save05", "save")));
+}
+
 TEST_F(SaveGameTest, UnwritableFolderFailsAndKeepsCorruptFlag)
 {
     // A file where the folder should be: the folder cannot be made.

@@ -1,7 +1,9 @@
 // Recorded sessions replayed against the town's state as recorded: run-town plays each
 // command file of golden/ and digests the town every game minute; the test names the first
 // minute whose digest differs from the recorded one, and the parts of the state that differ.
-// An intended change of the rules records them again: scripts/record-golden-replays.sh.
+// A session recorded by the game (kelmora --record-actions) runs with the options its header
+// names (its scenario, seed and step); the others on their map with seed 3. An intended change
+// of the rules records them again: scripts/record-golden-replays.sh.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace {
 
 struct Session {
     const char* name;  // golden/NAME.txt, golden/NAME.hashes
-    const char* map;
+    const char* map;   // null: the options of the record's header
     int seconds;
 };
 
@@ -26,6 +28,11 @@ const Session kSessions[] = {
     {"tutorial", "Tutorial.tmm", 3 * 3600},
     {"coast", "sandbox_coast.tmm", 3 * 3600},
     {"saves", "scenario_tournament.tmm", 3 * 3600},
+    // Every command kind of the language in its first quarter hour, then an hour of the town.
+    {"kinds", "Tutorial.tmm", 3600},
+    // Played in the game's window (under a virtual display, with the mouse), as recorded, then
+    // an hour of the town.
+    {"window", nullptr, 3600},
 };
 
 void PrintTo(Session const& s, std::ostream* out)
@@ -49,12 +56,21 @@ TEST_P(GoldenReplay, KeepsTheRecordedStateEveryMinute)
 {
     Session const& s = GetParam();
     const std::string base = std::string(GOLDEN_DIR) + "/" + s.name;
+    std::string options = s.map ? std::string("--scenario ") + s.map + " --seed 3" : std::string();
+    if (!s.map) {
+        // "# run-town OPTIONS", the record's second line.
+        const std::vector<std::string> record = linesOf(testsupport::readFile(base + ".txt"));
+        const std::string header = "# run-town ";
+        ASSERT_GE(record.size(), 2u) << base << ".txt";
+        ASSERT_EQ(0u, record[1].rfind(header, 0)) << record[1];
+        options = record[1].substr(header.size());
+    }
     testsupport::TempDir data;
     const std::string hashes = data.file("hashes.txt");
-    const runtowntest::TownRun run = runtowntest::runTown(
-        KELMORA_BUNDLE_DIR, data,
-        std::string("--scenario ") + s.map + " --seed 3 --save-time 1000000 --seconds " + std::to_string(s.seconds) +
-            " --commands '" + base + ".txt' --state-hashes '" + hashes + "'");
+    const runtowntest::TownRun run =
+        runtowntest::runTown(KELMORA_BUNDLE_DIR, data,
+                             options + " --save-time 1000000 --seconds " + std::to_string(s.seconds) + " --commands '" +
+                                 base + ".txt' --state-hashes '" + hashes + "'");
     ASSERT_EQ(0, run.status) << run.err;
     const std::string actual = testsupport::readFile(hashes);
     if (std::getenv("KELMORA_RECORD_GOLDEN")) {

@@ -111,7 +111,7 @@ void BuildingTab::onUnlockButton(CCObject*)
         return;
     }
     std::vector<eco::ResourceAmount> const& costs = infoBuilding->getClass()->getUnlockCosts();
-    bool const affordable = checkCosts(*game, costs).ok();
+    bool const affordable = queryAction(*game, Action("unlock", {infoBuilding->getClass()->getTypeId()})).ok();
     askQuestion(affordable ? "T_GAME_QUESTION_PAYPRESTIGE" : "T_GAME_QUESTION_NOPRESTIGE", costs, affordable);
 }
 

@@ -658,7 +658,7 @@ void TradeTab::onCallMerchantPressed(CCObject*)
 {
     eco::Resource const* prestige = eco::Resource::findByName("prestige");
     eco::ResourceAmount const cost(prestige, static_cast<float>(kCallMerchantPrice));
-    if (!prestige || !game->getGlobalStock().isAvailable(cost)) {
+    if (!prestige || !queryAction(*game, Action("merchant")).ok()) {
         return;
     }
     Question* question = Question::createWithCost("T_GAME_QUESTION_PAYPRESTIGE", cost);

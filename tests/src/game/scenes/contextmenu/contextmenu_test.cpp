@@ -15,14 +15,17 @@
 #include "CCProgressTimer.h"
 #include "CCSpriteFrameCache.h"
 #include "content_ui_fixture.h"
+#include "game/action.h"
 #include "game/eco/broker.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
 #include "game/eco/stock.h"
 #include "game/gameinstance.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/unitclass.h"
+#include "game/map/unitcontroller.h"
 #include "game/player_actions.h"
 #include "game/scenes/contextmenu/contextmenu.h"
 #include "game/scenes/question.h"
@@ -116,6 +119,12 @@ protected:
         return std::find(states.begin(), states.end(), menu) != states.end();
     }
     Question* question(ContextMenu* menu) { return dynamic_cast<Question*>(menu->getQuestion()); }
+    // The ok button, and the menu flown out.
+    void closeMenu(ContextMenu* menu)
+    {
+        if (isOpen(menu)) tap(menu->getButton("BTN_CONTEXTMENU_OK"));
+        advance(0.6);
+    }
 
     UiStack* stack = nullptr;
     game::scenes::ContextMenuPlace place;
@@ -380,6 +389,147 @@ TEST_F(ContextMenuTest, WorkerSlotTapsWalkTheJobsAndDismissTheWorker)
     tap(slot);
     EXPECT_EQ(nullptr, menu->getSlotUnit(slot));
     EXPECT_TRUE(bakery->getWorkers().empty());
+}
+
+// A townsman who works wherever a job takes him.
+class Worker : public game::map::Unit {
+public:
+    class Controller : public game::map::UnitController {
+    public:
+        Controller() : UnitController(kKey) {}
+        bool isInhabitant() const override { return true; }
+        bool isWorker() const override { return true; }
+    };
+    static constexpr const char* kKey = "townie";
+    Worker()
+    {
+        game::map::UnitController::registerTypeOnce<Controller>(kKey);
+        setSkin("townie");
+        setController(new Controller());
+    }
+    game::map::UpdateInterval getUpdateInterval() const override { return game::map::UpdateInterval_None; }
+    game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
+    void initializeForNewGame() override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
+};
+
+// Hiring, dismissing and hiring the same worker again are three actions at the door: the third
+// names the dismissed worker by its number on the map.
+TEST_F(ContextMenuTest, TheSlotOfADismissedWorkerHiresItAgainThroughTheDoor)
+{
+    std::vector<std::string> heard;
+    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    auto* first = new Worker();
+    first->setPosition(10, 20);
+    map->add(first);
+    auto* second = new Worker();
+    second->setPosition(12, 20);
+    map->add(second);
+    Building* bakery = put(b::bakery, 18, 18);
+    ASSERT_NE(nullptr, bakery);
+    ContextMenu* menu = open(bakery);
+    ASSERT_NE(nullptr, menu);
+    util::MenuItemSpriteExt* slot = menu->getSlotButtons()[0];
+    tap(slot);
+    ASSERT_EQ(std::vector<game::map::Unit*>{first}, bakery->getWorkers());
+    tap(slot);
+    EXPECT_TRUE(bakery->getWorkers().empty());
+    EXPECT_EQ(first, menu->getSlotUnit(slot)) << "the dismissed worker stays bound to the slot";
+    tap(slot);
+    EXPECT_EQ(std::vector<game::map::Unit*>{first}, bakery->getWorkers());
+    EXPECT_EQ(nullptr, second->getFutureUnitClass());
+    game::setActionRecorder(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"worker 18 18", "worker 18 18 1",
+                                        "worker 18 18 1 " + std::to_string(game::unitNumber(*game, first))}),
+              heard);
+    closeMenu(menu);
+    map->remove(first);
+    map->remove(second);
+    delete first;
+    delete second;
+}
+
+// Where the menu shows whether an action can be done (a button enabled, the question with its
+// price or the one that says what is missing), it asks the door: a kind that answers otherwise
+// than the stock would is followed.
+TEST_F(ContextMenuTest, TheMenuShowsWhatTheDoorAnswers)
+{
+    // Replaces a kind's answer to queries while it lives; carrying it out is refused.
+    struct Answer {
+        Answer(std::string const& kind, game::ActionResult::Code code) : kept(*game::findActionKind(kind))
+        {
+            game::ActionKind standIn = kept;
+            standIn.run = [code](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
+                game::ActionResult r;
+                r.code = code;
+                r.reason = "the stand-in says no";
+                return r;
+            };
+            game::registerActionKind(standIn);
+        }
+        ~Answer() { game::registerActionKind(kept); }
+        game::ActionKind kept;
+    };
+    Building* church = put(b::church, 14, 14);
+    Building* bakery = put(b::bakery, 18, 18);
+    Building* site = b::bakery.createInstanceForConstruction(b::bakery.getTypeId());
+    Building* collector = put(b::collector, 22, 14);
+    Building* carpenter = put(b::carpenter, 24, 20);
+    ASSERT_TRUE(church && bakery && collector && carpenter && map->add(18, 24, site));
+    Building* house = put(b::townHouse, 12, 22);
+    ASSERT_NE(nullptr, house);
+    slotWith(house, game::map::ResourceSlot_TaxesReady)->getStock()->setAmount(3.0f);
+    struct Case {
+        const char* what;
+        const char* kind;
+        game::ActionResult::Code code;
+        Building* building;
+        const char* button;  // tapped; null: the working button
+        bool enabled;
+        const char* question;  // asked after the tap; null: none
+    };
+    const Case cases[] = {
+        {"demolish may not", "demolish", game::ActionResult::NotAllowed, church, "BTN_CONTEXTMENU_ERASE", false,
+         nullptr},
+        {"demolish may", "demolish", game::ActionResult::Done, church, "BTN_CONTEXTMENU_ERASE", true,
+         "T_GAME_QUESTION_DELETE_BUILDING"},
+        {"repair may not", "repair", game::ActionResult::NotAllowed, bakery, "BTN_CONTEXTMENU_REPAIR", false, nullptr},
+        {"repair is not paid for", "repair", game::ActionResult::CannotAfford, bakery, "BTN_CONTEXTMENU_REPAIR", true,
+         "T_GAME_QUESTION_REPAIR_NO_MONEY"},
+        {"repair", "repair", game::ActionResult::Done, bakery, "BTN_CONTEXTMENU_REPAIR", true,
+         "T_GAME_QUESTION_REPAIR"},
+        {"instant build is not paid for", "instant", game::ActionResult::CannotAfford, site, "BTN_CONTEXTMENU_REPAIR",
+         true, "T_GAME_QUESTION_NOPRESTIGE"},
+        {"instant build may not", "instant", game::ActionResult::NotAllowed, site, "BTN_CONTEXTMENU_REPAIR", false,
+         nullptr},
+        {"collect all is not paid for", "collectall", game::ActionResult::CannotAfford, collector, nullptr, true,
+         "T_GAME_QUESTION_NOPRESTIGE"},
+        {"collect all finds nothing", "collectall", game::ActionResult::NotAllowed, collector, nullptr, true,
+         "T_GAME_NOTAXES"},
+        {"repair all is not paid for", "repairall", game::ActionResult::CannotAfford, carpenter, nullptr, true,
+         "T_GAME_QUESTION_NOPRESTIGE"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer answer(c.kind, c.code);
+        ContextMenu* menu = open(c.building);
+        ASSERT_NE(nullptr, menu);
+        util::MenuItemSpriteExt* button = c.button ? menu->getButton(c.button) : menu->getWorkingButton();
+        ASSERT_NE(nullptr, button);
+        EXPECT_EQ(c.enabled, button->getIsEnabled());
+        if (c.question) {
+            tap(button);
+            ASSERT_NE(nullptr, question(menu));
+            EXPECT_EQ(c.question, question(menu)->getText());
+            tap(question(menu)->getCancelButton());
+        }
+        closeMenu(menu);
+    }
+    EXPECT_FLOAT_EQ(500.0f, global(r::prestige));
 }
 
 TEST_F(ContextMenuTest, EveryWorkerSkinAndButtonHasItsFrame)

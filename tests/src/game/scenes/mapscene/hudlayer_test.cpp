@@ -17,6 +17,7 @@
 #include "CCMenu.h"
 #include "CCRenderTexture.h"
 #include "CCTextFieldTTF.h"
+#include "game/action.h"
 #include "game/buttonhandler.h"
 #include "game/eco/globalstock.h"
 #include "game/game_hooks.h"
@@ -35,8 +36,10 @@
 #include "game/scenes/tasklist.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
+#include "game/userprofile.h"
 #include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/dailyrewards.h"
 #include "mapscene_test_support.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"
@@ -797,6 +800,31 @@ TEST_F(HudTest, AFailedRenderShowsTheFailureTextAndWritesNothing)
     EXPECT_EQ(255, hud()->getButton("BTN_HUD_CAMERA")->getOpacity());
 }
 
+// Whether the question sells the time is the door's answer: a stand-in that refuses makes it
+// say the prestige is missing though the stock holds the price.
+TEST_F(HudTest, TheFastForwardQuestionFollowsTheDoor)
+{
+    show(newGame());
+    scene->getGame()->setFastForward(0);
+    hud()->stopFastForward();
+    setPrestige(15);
+    const game::ActionKind kept = *game::findActionKind("fastforward");
+    game::ActionKind standIn = kept;
+    standIn.run = [](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
+        game::ActionResult r;
+        r.code = game::ActionResult::CannotAfford;
+        return r;
+    };
+    game::registerActionKind(standIn);
+    press(hud()->getSpeedItem());
+    game::registerActionKind(kept);
+    auto* question = childOf<game::scenes::Question>(hud());
+    ASSERT_NE(nullptr, question);
+    EXPECT_EQ("T_GAME_QUESTION_NOPRESTIGE", question->getText());
+    question->onOkPressed(nullptr);
+    EXPECT_EQ(15.0f, prestige());
+}
+
 // ---- town name ----
 
 TEST_F(HudTest, ANewGameAsksForATownNameAndStoresItTrimmed)
@@ -844,6 +872,50 @@ TEST_F(HudTest, ATownNameTakesAtMostNineteenCharacters)
     const std::string typed = "Abcdefghijklmnopqrstuvwxyz";
     game::GameInstance* g = nameNewTown(typed);
     EXPECT_EQ(typed.substr(0, 19), g->getTownName());
+}
+
+// A control character (a bell, a tab, a line break) in the typed name would break every line
+// that shows it: the rename is refused and the town keeps its name.
+TEST_F(HudTest, ANameWithAControlCharacterIsRefused)
+{
+    for (std::string typed : {"Oak\x07"
+                              "ford",
+                              "Oak\tford"}) {
+        SCOPED_TRACE(typed);
+        game::GameInstance* g = newGame();
+        g->start(true);
+        show(g);
+        auto* popup = dynamic_cast<game::scenes::Popup*>(topState());
+        ASSERT_NE(nullptr, popup);
+        hud()->onRenamePressed(nullptr);
+        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(typed.c_str(), static_cast<int>(typed.size()));
+        EXPECT_EQ(typed, hud()->getTownNameField()->getString()) << "typed as it is";
+        popup->onCancelPressed(nullptr);
+        EXPECT_EQ(MapScene::kDefaultTownName, g->getTownName());
+        dropScene();
+    }
+}
+
+// The daily reward's ok grants the reward through the door: the session record hears it.
+TEST_F(HudTest, TheDailyRewardIsTakenThroughTheDoor)
+{
+    platform::installService<platform::IWallClock>(std::make_unique<FixedClock>());
+    game::Properties& profile = game::UserProfile::getInstance()->getProperties();
+    profile.put("dailyreward.min", 0);
+    profile.put("dailyreward.lastgranted", 1391418307LL - 3 * 3600);
+    std::vector<std::string> heard;
+    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    show(newGame());
+    setPrestige(10);
+    scene->showDailyRewardQuestion();
+    auto* asked = dynamic_cast<game::scenes::QuestionUiState*>(topState());
+    ASSERT_NE(nullptr, asked);
+    EXPECT_EQ("T_GAME_DAILYREWARD_INGAME", asked->getQuestion()->getText());
+    asked->getQuestion()->onOkPressed(nullptr);
+    game::setActionRecorder(nullptr);
+    EXPECT_EQ(std::vector<std::string>{"dailyreward 3"}, heard);
+    EXPECT_EQ(13.0f, prestige());
+    EXPECT_TRUE(kelmora::dailyrewards::computeReward().empty()) << "granted";
 }
 
 TEST_F(HudTest, ALoadedGameAsksForNoName)

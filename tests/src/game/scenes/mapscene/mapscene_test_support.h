@@ -9,6 +9,7 @@
 
 #include "CCDirector.h"
 #include "CCFileUtils.h"
+#include "game/buttonhandler.h"
 #include "game/eco/broker.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -57,6 +58,9 @@ protected:
         kelmora::installDrawables();
         // The content's player actions (streets go through the door).
         kelmora::registerActionKinds();
+        // Highlights are the process's: one an earlier test left would blink on this one's HUD.
+        game::buttonHandler.clearHighlights();
+        game::buttonHandler.clearPersistentHighlights();
     }
     void TearDown() override
     {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <sstream>
 
 #include "CCActionManager.h"
 #include "CCImage.h"
@@ -13,6 +15,7 @@
 #include "CCRenderTexture.h"
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrameCache.h"
+#include "game/action.h"
 #include "game/drawables/drawable.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
@@ -505,6 +508,95 @@ TEST_F(PlacementTest, AFieldBlockHalfOffTheMapPricesAndPlantsTwoPieces)
     m->onOkPressed(nullptr);
     EXPECT_FLOAT_EQ(5.0f, amount(r::coins));
     EXPECT_EQ(nullptr, map->getTile(20, 5)->building);
+}
+
+// A confirmed block of fields is one action at the door, heard with its pieces and price, and
+// those words plant the same fields in a like town; whether the marker offers its ok button is
+// the door's answer to the same action.
+TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
+{
+    std::vector<std::string> heard;
+    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    start();
+    hud->beginCornfieldPlacement({game::eco::ResourceAmount(&r::coins, 10.0f)});
+    auto* m = dynamic_cast<FieldPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, m);
+    dropOn(m, layer, 30, 30);
+    ASSERT_EQ(4, m->countValidPieces());
+    EXPECT_TRUE(okShown(m));
+    {
+        // A door that says no: the marker follows it, though the stock holds the price.
+        const game::ActionKind kept = *game::findActionKind("fields");
+        game::ActionKind standIn = kept;
+        standIn.run = [](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
+            game::ActionResult r;
+            r.code = game::ActionResult::CannotAfford;
+            return r;
+        };
+        game::registerActionKind(standIn);
+        m->updateCosts();
+        EXPECT_FALSE(okShown(m));
+        game::registerActionKind(kept);
+        m->updateCosts();
+        EXPECT_TRUE(okShown(m));
+    }
+    m->onOkPressed(nullptr);
+    game::setActionRecorder(nullptr);
+    EXPECT_FLOAT_EQ(460.0f, amount(r::coins));
+    std::vector<Coordinate> tiles;
+    for (int i = 0; i < FieldPlacement::kPieces; ++i) tiles.push_back(m->pieceTile(Coordinate(30, 30), i));
+    const std::string words =
+        game::fieldsAction(b::cornfield, &r::corn, tiles, game::eco::ResourceAmount(&r::coins, 10.0f)).text();
+    EXPECT_EQ(std::vector<std::string>{words}, heard);
+    std::vector<std::string> looks;
+    for (Coordinate const& c : tiles) looks.push_back(map->getTile(c.x, c.y)->building->getObjectTypeId());
+    dropScene();
+
+    // The words in a like town.
+    std::unique_ptr<game::GameInstance> other(stockedGame());
+    std::vector<std::string> w;
+    std::istringstream in(words);
+    for (std::string word; in >> word;) w.push_back(word);
+    const game::ActionResult again = game::executeAction(*other, game::Action::fromWords(w));
+    EXPECT_TRUE(again.ok()) << again.reason;
+    EXPECT_EQ(4.0f, again.amount);
+    EXPECT_FLOAT_EQ(460.0f, other->getGlobalStock().getGlobalStockFor(&r::coins)->getAmount());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        game::map::Building const* field = other->getTileMap()->getTile(tiles[i].x, tiles[i].y)->building;
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(&b::cornfield, field->getClass());
+        EXPECT_EQ(game::map::BuildingState_Growing, field->getState());
+        EXPECT_EQ(looks[i], field->getObjectTypeId());
+    }
+}
+
+// A row of decorations asks the door too: a stand-in that finds the price missing takes the ok
+// away though the stock holds it, and a tap pays nothing.
+TEST_F(PlacementTest, ARowMarkerShowsWhatTheDoorAnswers)
+{
+    start();
+    hud->beginBuildingPlacement(&kelmora::decorations::fenceX, "", {game::eco::ResourceAmount(&r::coins, 10.0f)}, true);
+    PlacementObject* marker = layer->getConstructionMarker1();
+    ASSERT_NE(nullptr, marker);
+    dropOn(marker, layer, 30, 30);
+    ASSERT_TRUE(marker->isValid());
+    const game::ActionKind kept = *game::findActionKind("place");
+    game::ActionKind standIn = kept;
+    standIn.run = [kept](game::GameInstance& g, std::vector<std::string> const& w, game::ActionMode mode) {
+        if (mode == game::ActionMode::Apply) return kept.run(g, w, mode);
+        game::ActionResult r;
+        r.code = game::ActionResult::CannotAfford;
+        return r;
+    };
+    game::registerActionKind(standIn);
+    marker->updateCosts();
+    marker->updateValidity(true);
+    EXPECT_FALSE(marker->isValid());
+    EXPECT_FALSE(okShown(marker));
+    marker->onOkPressed(nullptr);
+    game::registerActionKind(kept);
+    EXPECT_FLOAT_EQ(500.0f, amount(r::coins));
+    EXPECT_EQ(nullptr, map->getTile(30, 30)->building);
 }
 
 TEST_F(PlacementTest, DeconstructionMarksWholeBridgesAndRemovesOnlyWhenConfirmed)
