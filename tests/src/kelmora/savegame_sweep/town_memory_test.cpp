@@ -12,8 +12,10 @@
 
 #include "CCFileUtils.h"
 #include "game/savegames/scenario.h"
+#include "kelmora/kelmora.h"
 #include "test_support.h"
 #include "town_trees.h"
+#include "zkutil/rand.h"
 #include "zkutil/sanitized_build.h"
 
 #ifdef ZKUTIL_ASAN
@@ -44,6 +46,10 @@ TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
     testsupport::TempDir data;
     cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_BUNDLE_DIR) + "/");
     cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+    // Seeded as every deterministic run is: the town's draws, and with them the heap, are the
+    // same in every run.
+    zkutil::globalRand.setSeed(1);
+    kelmora::Kelmora::instance().rand.setSeed(1);
     std::unique_ptr<game::GameInstance> game;
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         if (!game && s->getMapFile() == "sandbox_coast.tmm") {
