@@ -467,7 +467,7 @@ TEST(PlayTest, EscapeOnTheTutorialQuestionBacksOutWithoutChoosing)
         std::copy(p, p + 3, rgb);
         return true;
     };
-    unsigned char rgb[3];
+    unsigned char rgb[3] = {};
     // The parchment of the book's right page, where the introduction shows the menu behind it.
     ASSERT_TRUE(pixel(backed, 325, 260, rgb));
     EXPECT_TRUE(rgb[0] > 220 && rgb[1] > 205 && rgb[2] > 170)

@@ -839,7 +839,9 @@ TEST_F(HostRun, AwaitHoldsTheScriptUntilTheTextShows)
         ccSetHostBusyProbe(nullptr);
         EXPECT_EQ(c.keys, app.log);
         EXPECT_EQ(c.frames, host.frame());
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << testing::PrintToString(log.lines());
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << testing::PrintToString(log.lines());
+        }
     }
 }
 
