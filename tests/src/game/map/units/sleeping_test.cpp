@@ -377,10 +377,12 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
                 const float ahead = index % 2 == 0 ? 900.0f : 6.0f;
                 const uint64_t wake = frame + 2 + static_cast<uint64_t>(rand.nextFloat() * ahead);
                 // Addresses of memory freed again: a hint is never read through. Kept as a
-                // number while the memory goes, so that no pointer outlives it.
+                // number the compiler does not follow while the memory goes, so that no pointer
+                // outlives it.
                 std::unique_ptr<char[]> gone(new char[128]);
-                const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(gone.get());
+                volatile std::uintptr_t kept = reinterpret_cast<std::uintptr_t>(gone.get());
                 gone.reset();
+                const std::uintptr_t address = kept;
                 char const* const hint = reinterpret_cast<char const*>(address);
                 char const* const alsoHint = reinterpret_cast<char const*>(address + 64);
                 // Both hints, one or none, by turns.
