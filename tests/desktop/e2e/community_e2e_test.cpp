@@ -418,11 +418,11 @@ TEST(CommunityEndToEnd, ADiscussionIsReportedOnceAndItsButtonSaysSo)
     ASSERT_FALSE(server.url.empty()) << server.output();
     std::vector<Step> tour = signedInSteps();
     tour.insert(tour.end(), {
-                                {"thread", tap(kTabDiscussions) + "wait 60\n" + tap(kFirstRow), 80},
+                                {"thread", tap(kTabDiscussions) + settled(60) + tap(kFirstRow), 80},
                                 {"confirm", tap(kReport), 30},
                                 {"reported", tap(kConfirmOk), 0, "Reported, thank you"},
                                 {"again", "wait 60\n" + tap(kReport), 0, "You reported this already"},
-                                {"reopened", "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
+                                {"reopened", "wait 40\n" + tap(kBack) + settled(40) + tap(kFirstRow), 80},
                                 {"again-reopened", tap(kReport), 0, "You reported this already"},
                             });
     const TourRun run =
@@ -660,7 +660,7 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
                         {"gallery", tap(kTabGallery), 80},
                         {"album-sheet", tap(kAddScreenshot), 30},
                         {"album-picker", tap(kChoosePhoto), 60},
-                        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                        {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                         {"photo-failed", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard),
                          20, c.tip},
                         {"photo-posted", tap(kPost), 100},

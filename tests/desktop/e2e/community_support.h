@@ -225,10 +225,18 @@ inline std::string tap(const char* spot)
     return std::string("tap ") + spot + "\n";
 }
 
+// Within a step's input, before a tap on what came with a reply or from another thread (a
+// list's rows, a decoded photo): waits until nothing has been pending for five frames, then
+// the frames given while the page comes to rest.
+inline std::string settled(int frames)
+{
+    return "settle 5\nwait " + std::to_string(frames) + "\n";
+}
+
 // Opens the discussion writer from the panel; with a text, types it there.
 inline std::string openWriter(const char* text = nullptr)
 {
-    std::string steps = tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion);
+    std::string steps = tap(kTabDiscussions) + settled(40) + tap(kNewDiscussion);
     return text ? steps + "wait 40\ntext \"" + text + "\"\n" : steps;
 }
 
@@ -294,7 +302,7 @@ inline std::vector<Step> signedInTour()
                                 {"viewer-closed", tap(kViewerPicture), 30},
                                 {"album-sheet", tap(kAddScreenshot), 30},
                                 {"album-picker", tap(kChoosePhoto), 60},
-                                {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                                {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                                 {"photo-posted",
                                  std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
                                 {"players", tap(kTabPlayers), 80},

@@ -60,13 +60,13 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
         tour.insert(tour.end(),
                     {
                         {"discussion-failed", tap(kPost), 20, c.tip},
-                        {"thread", tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
+                        {"thread", tap(kBack) + settled(40) + tap(kFirstRow), 80},
                         {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
                         {"reply-failed", tap(kPostOverKeyboard), 20, c.tip},
                         {"gallery", tap(kBack) + "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kTabGallery), 80},
                         {"album-sheet", tap(kAddScreenshot), 30},
                         {"album-picker", tap(kChoosePhoto), 60},
-                        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                        {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                         {"photo-failed", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard),
                          20, c.tip},
                     });
