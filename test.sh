@@ -39,6 +39,9 @@ stage checks
 ./scripts/check-layers.sh
 
 BUILD=${BUILD_DIR:-build/test}
+# Every tree below compiles without warnings, with gcc and with clang: a warning fails the build
+# (WERROR=OFF for a compiler whose new warnings are not fixed yet).
+werror=(-DKELMORA_WERROR="${WERROR:-ON}")
 
 stage build
 # The sanitizer builds (address and thread) compile with clang (SANITIZE_CXX=c++ for gcc; the
@@ -64,7 +67,7 @@ configure_sanitized() {
       "$dir/CMakeCache.txt"; then
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitize_compilers[@]}" "$@"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitize_compilers[@]}" "${werror[@]}" "$@"
 }
 configure_sanitized "$BUILD" -DKELMORA_SANITIZE=ON
 cmake --build "$BUILD" -j "$JOBS"
@@ -75,7 +78,7 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
   FUZZ_BUILD=build/fuzz
   # Unoptimized: its few thousand inputs a target cost less than the optimizer would.
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_FUZZ=ON \
-    -DKELMORA_FUZZ_OPTIMIZE="${FUZZ_OPTIMIZE:-OFF}" -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
+    -DKELMORA_FUZZ_OPTIMIZE="${FUZZ_OPTIMIZE:-OFF}" -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF "${werror[@]}"
   # Only the fuzz targets (fuzz/NAME.cpp is fuzz_NAME) and what they link, not the game's programs.
   fuzz_targets=()
   for src in fuzz/*.cpp; do
@@ -115,7 +118,7 @@ tsan_run test_src_game_savegames '*Threads*'
 stage tended-build
 TENDED_BUILD=build/tended
 cmake -S . -B "$TENDED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=ON -DKELMORA_BENCH=OFF \
-  -DKELMORA_UNITY=ON >/dev/null
+  -DKELMORA_UNITY=ON "${werror[@]}" >/dev/null
 cmake --build "$TENDED_BUILD" -j "$JOBS" --target test_tools_run_town_tended test_src_kelmora_savegame_sweep
 stage tended-run
 ctest --test-dir "$TENDED_BUILD" --output-on-failure -j "$JOBS" -L "tended|sweep"

@@ -66,6 +66,7 @@ enum CCScriptOp {
     kCCScriptKeySelectAll,
     kCCScriptKeyTab,  // id: 1 backward
     kCCScriptSettle,  // id: the quiet frames asked for
+    kCCScriptAwait,   // text: the text awaited; id: the quiet frames it may take after all is done
 };
 
 struct CCScriptCommand {
@@ -84,8 +85,14 @@ struct CCScriptCommand {
 using CCViewTreeWriter = std::function<bool(const std::string& path)>;
 void ccSetViewTreeWriter(CCViewTreeWriter writer);
 
+// Whether a view shown by the application shows the text (the view kit installs one): what the
+// script's `await` waits for. Without a probe no text shows.
+using CCViewTextProbe = std::function<bool(const std::string& text)>;
+void ccSetViewTextProbe(CCViewTextProbe probe);
+
 // What the script's `settle` waits for: true while the application waits on something outside
-// it (the network's replies). Without a probe nothing is pending.
+// it (the network's replies), besides the work of other threads (CCPendingWork.h). Without a
+// probe nothing else is pending.
 using CCHostBusyProbe = std::function<bool()>;
 void ccSetHostBusyProbe(CCHostBusyProbe probe);
 

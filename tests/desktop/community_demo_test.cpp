@@ -21,19 +21,22 @@ namespace {
     "down 1 268 60\nwait 2\nmove 1 268 100\nwait 2\nmove 1 268 140\nwait 2\nmove 1 268 180\nwait 2\n" \
     "move 1 268 220\nwait 2\nup 1 268 220\nwait 90\n"
 
+// Waits until no reply has been outstanding for five frames, lets the pages move, and waits so
+// again for what they asked meanwhile: frames do not wait for the server, the script does.
+#define SETTLE "settle 5\nwait 30\nsettle 5\n"
+
 // Opens the panel by its tab, picks the account tab and scrolls the sign-in page up.
 const char* const kOpenAccount = "@400\ntap 240 12\n@460\ntap 40 27\n@520\n" SCROLL_UP;
 
 const char* const kRegister =
     "@640\ntap 203 135\n@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n"
     "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\ntap 268 125\nwait 20\ntext \"Demo\\n\"\nwait 30\n"
-    "tap 268 68\nwait 400\n";
+    "tap 268 68\n" SETTLE;
 
-// E-mail, scroll back up, password, scroll back up, "Sign in". Frames do not wait for the server: the
-// long wait leaves its reply time under load.
+// E-mail, scroll back up, password, scroll back up, "Sign in".
 const char* const kSignIn =
     "@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n" SCROLL_UP
-    "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\n" SCROLL_UP "tap 331 135\nwait 400\n";
+    "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\n" SCROLL_UP "tap 331 135\n" SETTLE;
 
 struct DemoRun {
     int exitCode = -1;
@@ -58,9 +61,8 @@ DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const 
     const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
                                 "' KELMORA_BIN='" + bin + "' KELMORA_DEMO_WAIT=180 KELMORA_COMMUNITY_DEMO='" +
                                 dir.file("demo") + "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions +
-                                " --headless --no-launch-delay " +
-                                "--device phone --play sandbox_coast.tmm --frames 2000 --data '" + dir.file(profile) +
-                                "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
+                                " --headless --no-launch-delay " + "--device phone --play sandbox_coast.tmm --data '" +
+                                dir.file(profile) + "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     DemoRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -121,7 +123,7 @@ TEST(CommunityDemo, RegistersAndASecondRunSignsTheMemberInFromTheDatabaseItKept)
 TEST(CommunityDemo, SandboxSendsTheTestModesCallsToTheSecondServer)
 {
     testsupport::TempDir dir;
-    const DemoRun run = demo(dir, "sandbox", "@400\ntap 240 12\n@460\ntap 40 182\nwait 200\n", "--sandbox");
+    const DemoRun run = demo(dir, "sandbox", "@400\ntap 240 12\n@460\ntap 40 182\n" SETTLE, "--sandbox");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("(test mode)")) << run.output;
     const std::string list = logged(dir, "/2/comment/game/list", "sandbox-requests.log");

@@ -438,12 +438,12 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
     const std::string log = dir.file("window.jsonl");
     // Closing: the window system's quit request (SIGTERM becomes one) once the script's
     // capture after frame 2 shows that frames were drawn (a busy machine may take seconds to
-    // get there; at most 30 s are waited). The frame limit only ends a run that failed to close.
+    // get there; at most 120 s are waited). The frame limit only ends a run that failed to close.
     const std::string drawn = dir.file("drawn.png");
     const std::string script = dir.write("script.txt", "@2\ncapture " + drawn + "\n");
     const std::string inner = "'" KELMORA_BINARY "' --no-launch-delay --frames 3600 --data '" + dir.file("data") +
                               "' --script '" + script + "' --platform-log '" + log +
-                              "' & pid=\\$!; for i in \\$(seq 300); do test -s '" + drawn +
+                              "' & pid=\\$!; for i in \\$(seq 1200); do test -s '" + drawn +
                               "' && break; sleep 0.1; done; kill -TERM \\$pid; wait \\$pid";
     ProcessResult r =
         runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
@@ -534,6 +534,11 @@ void signedInToSinaWeibo(testsupport::TempDir& dir)
 
 }  // namespace
 
+// Holds a script until no exchange with a server has been outstanding for a second of frames
+// in a row (the sheets and pages move for less before they ask): what a tap asked the server
+// for has come and been handled, however slow the machine.
+#define SETTLED "settle 60\n"
+
 // A profile folder and the publisher server over its seed on a loopback port.
 class PublisherServerRun : public ::testing::Test {
 protected:
@@ -560,12 +565,14 @@ TEST_F(PublisherServerRun, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
     signIn();
     const std::string log = dir.file("platform.jsonl");
     const std::string sheet = dir.file("sheet.png"), compose = dir.file("compose.png");
-    // Share at the top left of the menu; the first SNS of the sheet; send at the panel's top right.
-    const std::string script =
-        dir.write("script.txt", "@150\ntap 50 290\n@200\ncapture " + sheet + "\ntap 162 158\n@260\ncapture " + compose +
-                                    "\ntap 428 269\n@270\nwait 10\n");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --strict-bundle --frames 560 --publisher-server " +
-                                     server.url() + " --script '" + script + "' --platform-log '" + log + "'",
+    // Share at the top left of the menu; the first SNS of the sheet; send at the panel's top right;
+    // once the post's reply has been handled, the success notice's two seconds (of the frame clock)
+    // and the end.
+    const std::string script = dir.write("script.txt", "@150\ntap 50 290\n@200\n" SETTLED "capture " + sheet +
+                                                           "\ntap 162 158\n@260\n" SETTLED "capture " + compose +
+                                                           "\ntap 428 269\n" SETTLED "wait 150\nquit\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --strict-bundle --publisher-server " + server.url() +
+                                     " --script '" + script + "' --platform-log '" + log + "'",
                                  dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto posts = routes->posts();
@@ -645,11 +652,12 @@ TEST_F(PublisherServerRun, EscapeShrinksTheSharePictureBeforeItClosesTheComposeV
     auto at = [&](const std::string& name) { return "views " + views(name) + "\ncapture " + picture(name) + "\n"; };
     // Share, the first SNS, the compose view's thumbnail at its lower left, then Escape twice.
     const std::string script =
-        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 53 105\n@300\n" + at("opened") +
-                                    "@310\nkey back\n@350\n" + at("shrunk") + "@360\nkey back\n@400\n" + at("closed"));
-    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 420 --publisher-server " +
-                                     server.url() + " --script '" + script + "'",
-                                 dir);
+        dir.write("script.txt", "@150\ntap 50 290\n@200\n" SETTLED "tap 162 158\n@260\n" SETTLED "tap 53 105\n@300\n" +
+                                    at("opened") + "@310\nkey back\n@350\n" + at("shrunk") + "@360\nkey back\n@400\n" +
+                                    at("closed") + "quit\n");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --device phone --publisher-server " + server.url() + " --script '" + script + "'",
+        dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto shows = [&](const std::string& name, const std::string& line) {
         return testsupport::readFile(views(name)).find(line) != std::string::npos;
@@ -716,12 +724,12 @@ TEST_F(PublisherServerRun, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone
     };
     // Share, the first SNS, a tap into the text, four letters, return.
     const std::string script =
-        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@250\n" + at("opened") +
+        dir.write("script.txt", "@150\ntap 50 290\n@200\n" SETTLED "tap 162 158\n@250\n" SETTLED + at("opened") +
                                     "@260\ntap 240 200\n@300\n" + at("keyboard") + "@301\ntext \"abcd\"\n@310\n" +
-                                    at("typed") + "@311\ntext \"\\n\"\n@350\n" + at("closed"));
-    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 360 --publisher-server " +
-                                     server.url() + " --script '" + script + "'",
-                                 dir);
+                                    at("typed") + "@311\ntext \"\\n\"\n@350\n" + at("closed") + "quit\n");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --device phone --publisher-server " + server.url() + " --script '" + script + "'",
+        dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     // The counter: the compose view's label that shows a number.
     auto counter = [&](const std::string& name) {
@@ -760,13 +768,13 @@ TEST_F(PublisherServerRun, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
     const std::vector<std::string> pictures = {dir.file("typed-1.png"), dir.file("typed-2.png")};
     const std::vector<std::string> typed = {" and a harbour", " and a harbour wall"};
     // Share, the first SNS, a tap into the text, then words at the end of the promotion's text.
-    const std::string script =
-        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 240 200\n@300\ntext \"" + typed[0] +
-                                    "\"\n@320\ncapture " + pictures[0] + "\n@321\ntext \"" +
-                                    typed[1].substr(typed[0].size()) + "\"\n@350\ncapture " + pictures[1] + "\n");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 360 --publisher-server " +
-                                     server.url() + " --script '" + script + "'",
-                                 dir);
+    const std::string script = dir.write(
+        "script.txt", "@150\ntap 50 290\n@200\n" SETTLED "tap 162 158\n@260\n" SETTLED "tap 240 200\n@300\ntext \"" +
+                          typed[0] + "\"\n@320\ncapture " + pictures[0] + "\n@321\ntext \"" +
+                          typed[1].substr(typed[0].size()) + "\"\n@350\ncapture " + pictures[1] + "\nquit\n");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --device phone --publisher-server " + server.url() + " --script '" + script + "'",
+        dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int shown = 0;
     for (const std::string& path : pictures) {
@@ -827,12 +835,12 @@ TEST_F(PublisherServerRun, TheShareSignInPageNamesTheNetworkChosen)
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const int at = 150 + static_cast<int>(i) * 300;
-        script += "@" + std::to_string(at) + "\ntap 50 290\n@" + std::to_string(at + 50) + "\ntap " + cases[i].badge +
-                  "\n@" + std::to_string(at + 200) + "\nviews " + views(i) + "\n@" + std::to_string(at + 210) +
-                  "\nkey back\n";
+        script += "@" + std::to_string(at) + "\ntap 50 290\n@" + std::to_string(at + 50) + "\n" SETTLED "tap " +
+                  cases[i].badge + "\n" SETTLED "@" + std::to_string(at + 200) + "\n" SETTLED "views " + views(i) +
+                  "\n@" + std::to_string(at + 210) + "\nkey back\n";
     }
-    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 1100 --publisher-server " +
-                                     server.url() + " --script '" + dir.write("script.txt", script) + "'",
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --publisher-server " + server.url() +
+                                     " --script '" + dir.write("script.txt", script + "wait 10\nquit\n") + "'",
                                  dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -864,10 +872,11 @@ TEST(KelmoraBinary, AGameThatCachedAPromotionPictureEndsCleanly)
         dir.write("promoters.json",
                   "{\"pages\": [[{\"promoter\": 7, \"title\": \"Game 7\", \"img\": \"" + server.url("/promoted.png") +
                       "\", \"url\": \"https://store.nubo4.invalid/app/id3007\", \"provider\": \"nubo4\"}]]}");
+    // 150 frames, then on until the download has been handled (which starts the write), and out.
+    const std::string script = dir.write("script.txt", "@149\nsettle 1\nquit\n");
     ProcessResult r = runKelmora(
-        "--headless --no-launch-delay --device phone --frames 150 --play sandbox_coast.tmm "
-        "--online-param nubo4_gmg_interstitial_slotid=slot-15 --exchange-promoters '" +
-            promoters + "'",
+        "--headless --no-launch-delay --device phone --play sandbox_coast.tmm --script '" + script +
+            "' --online-param nubo4_gmg_interstitial_slotid=slot-15 --exchange-promoters '" + promoters + "'",
         dir);
     EXPECT_FALSE(server.requests("/promoted.png").empty()) << "the picture was fetched";
     EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);

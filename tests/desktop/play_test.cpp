@@ -468,7 +468,7 @@ TEST(PlayTest, EscapeOnTheTutorialQuestionBacksOutWithoutChoosing)
         std::copy(p, p + 3, rgb);
         return true;
     };
-    unsigned char rgb[3];
+    unsigned char rgb[3] = {};
     // The parchment of the book's right page, where the introduction shows the menu behind it.
     ASSERT_TRUE(pixel(backed, 325, 260, rgb));
     EXPECT_TRUE(rgb[0] > 220 && rgb[1] > 205 && rgb[2] > 170)
@@ -1345,9 +1345,10 @@ TEST(PlayTest, EscapeInTheGalleryClosesThePictureThenTheGallery)
     std::filesystem::copy_file(KELMORA_BUNDLE_DIR "offline_banner_tablet-hd.jpg",
                                dir.file("data/screenshots/kelmora20240101_120000.jpg"));
     const std::string open = dir.file("open.png"), first = dir.file("first.png"), second = dir.file("second.png");
-    // The gallery button, the picture on the left page, then Escape twice.
+    // The gallery button, the picture on the left page (once its thumbnail, decoded on a thread,
+    // is in), then Escape twice.
     const std::string script =
-        dir.write("script.txt", "@150\ntap 360 118\n@230\ntap 155 196\n@260\ncapture " + open +
+        dir.write("script.txt", "@150\ntap 360 118\n@230\nsettle 1\ntap 155 196\n@260\ncapture " + open +
                                     "\n@270\nkey back\n@300\ncapture " + first + "\n@330\nkey back\n@380\ncapture " +
                                     second + "\n@381\nquit\n");
     std::string output;

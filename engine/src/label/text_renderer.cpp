@@ -668,6 +668,8 @@ bool measureText(const char* text, int width, const char* fontName, int fontSize
     return layoutText(store, text, width, fontName, fontSize, primary, layouter, lines, outWidth, outHeight);
 }
 
+namespace {
+
 // A request's text laid out in lines and placed in its bitmap, under the store's lock.
 struct LaidOut {
     Primary primary;
@@ -717,6 +719,8 @@ struct LockedLayout {
     {
     }
 };
+
+}  // namespace
 
 bool renderText(const TextRequest& request, TextBitmap& out)
 {

@@ -19,6 +19,7 @@
 #include "CCHost.h"
 #include "CCIMEDispatcher.h"
 #include "CCKeypadDispatcher.h"
+#include "CCPendingWork.h"
 #include "CCTime.h"
 #include "CCTouchDispatcher.h"
 #include "CCWheel.h"
@@ -39,6 +40,12 @@ CCViewTreeWriter& viewTreeWriter()
 CCHostBusyProbe& busyProbe()
 {
     static CCHostBusyProbe probe;
+    return probe;
+}
+
+CCViewTextProbe& viewTextProbe()
+{
+    static CCViewTextProbe probe;
     return probe;
 }
 
@@ -76,6 +83,11 @@ void ccSetViewTreeWriter(CCViewTreeWriter writer)
 void ccSetHostBusyProbe(CCHostBusyProbe probe)
 {
     busyProbe() = std::move(probe);
+}
+
+void ccSetViewTextProbe(CCViewTextProbe probe)
+{
+    viewTextProbe() = std::move(probe);
 }
 
 void CCHostListener::hostLaunch(CCApplication& app)
@@ -498,14 +510,25 @@ int CCHost::run(CCApplication& app)
     const bool skipUnread = headless && s.options.drawOnlyRead && s.options.capturePath.empty();
     double nextFrameAt = s.window ? s.window->nowSeconds() : 0;
     // A `settle` is done once nothing has been pending at the start of its quiet frames in a row,
-    // or, failing the run, once it has held the script the options' settleLimit frames.
+    // or, failing the run, once it has held the script the options' settleLimit frames. An
+    // `await` is done once a view shows its text at the start of a frame, or, failing the run,
+    // once nothing has been pending for its quiet frames in a row without the text, or at the
+    // settleLimit.
     bool busy = false;
-    const auto settled = [&](const CCScriptCommand& c) {
-        busy = busyProbe() && busyProbe()();
+    const auto held = [&](const CCScriptCommand& c) {
+        const bool shown = c.op == kCCScriptAwait && viewTextProbe() && viewTextProbe()(c.text);
+        busy = !shown && ((busyProbe() && busyProbe()()) || CCPendingWork::outstanding() > 0);
         s.quietFrames = busy ? 0 : s.quietFrames + 1;
-        bool done = s.quietFrames >= c.id;
+        bool done = c.op == kCCScriptAwait ? shown : s.quietFrames >= c.id;
+        if (!done && c.op == kCCScriptAwait && s.quietFrames >= c.id) {
+            CCLog("Host: script line %d: \"%s\" not shown once nothing was pending for %d frames", c.line,
+                  c.text.c_str(), c.id);
+            s.failed = true;
+            done = true;
+        }
         if (!done && ++s.settleFrames >= s.options.settleLimit) {
-            CCLog("Host: script line %d: still busy after %d frames of settle", c.line, s.options.settleLimit);
+            CCLog("Host: script line %d: still busy after %d frames of %s", c.line, s.options.settleLimit,
+                  c.op == kCCScriptAwait ? "await" : "settle");
             s.failed = true;
             done = true;
         }
@@ -521,7 +544,7 @@ int CCHost::run(CCApplication& app)
         bool waiting = false;
         while (s.nextCommand < commands.size() && commands[s.nextCommand].frame + s.scriptDelay <= s.frame) {
             const CCScriptCommand& c = commands[s.nextCommand];
-            if (c.op == kCCScriptSettle && !settled(c)) {
+            if ((c.op == kCCScriptSettle || c.op == kCCScriptAwait) && !held(c)) {
                 ++s.scriptDelay;
                 waiting = true;
                 break;
@@ -554,7 +577,8 @@ int CCHost::run(CCApplication& app)
             case kCCScriptWheel: wheel(c.x, c.y, c.factor); break;
             case kCCScriptViews: s.viewDumps.push_back(c.text); break;
             case kCCScriptClose: requestClose(); break;
-            case kCCScriptSettle: break;
+            case kCCScriptSettle:
+            case kCCScriptAwait: break;
             }
         }
         if (s.closeRequested) {
@@ -570,10 +594,12 @@ int CCHost::run(CCApplication& app)
         CCDirector* director = CCDirector::sharedDirector();
         // Drawn: the frames a capture or view dump reads, and each frame before a command (one
         // that stops the drawing, as going to the background does, leaves that frame's pixels).
-        // A held `settle` counts as a command next only when the next frame may end it.
-        const bool commandNext = s.nextCommand < commands.size() &&
-                                 commands[s.nextCommand].frame + s.scriptDelay <= s.frame + 1 &&
-                                 (!waiting || s.quietFrames + 1 >= commands[s.nextCommand].id);
+        // A held `settle` counts as a command next only when the next frame may end it; a held
+        // `await` never (when a text shows cannot be told ahead).
+        const bool commandNext =
+            s.nextCommand < commands.size() && commands[s.nextCommand].frame + s.scriptDelay <= s.frame + 1 &&
+            (!waiting ||
+             (commands[s.nextCommand].op == kCCScriptSettle && s.quietFrames + 1 >= commands[s.nextCommand].id));
         ccHostSetSkipsDrawing(skipUnread && s.captures.empty() && s.viewDumps.empty() && !commandNext);
         director->mainLoop();  // draws while animating; drains the autorelease pool always
         if (s.frameObserver) s.frameObserver(s.frame);

@@ -219,6 +219,16 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                 return fail("settle needs a number of quiet frames from 1 to 1000");
             }
             cmd.op = kCCScriptSettle;
+        } else if (name == "await") {
+            if (!toInt(c.word(), cmd.id) || cmd.id < 1 || cmd.id > 1000) {
+                return fail("await needs a number of quiet frames from 1 to 1000, then a text");
+            }
+            c.skipBlanks();
+            std::string problem;
+            if (c.pos >= line.size() || line[c.pos] != '"') return fail("await needs a text in double quotes");
+            if (!quoted(c, cmd.text, problem)) return fail("await " + problem);
+            if (cmd.text.empty()) return fail("await needs a text that is not empty");
+            cmd.op = kCCScriptAwait;
         } else if (name == "quit") {
             cmd.op = kCCScriptQuit;
         } else if (name == "close") {

@@ -191,7 +191,10 @@ bool CCTexture2D::initWithPixels(CCPixelBuffer&& pixels, CCTexture2DPixelFormat 
 bool CCTexture2D::upload(const void* data)
 {
     FormatInfo info;
-    glFormatFor(m_ePixelFormat, info);
+    if (!glFormatFor(m_ePixelFormat, info)) {
+        CCLog("CCTexture2D: unsupported pixel format %d", static_cast<int>(m_ePixelFormat));
+        return false;
+    }
     if (!m_uName) glGenTextures(1, &m_uName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     ccGLBindTexture2D(m_uName);

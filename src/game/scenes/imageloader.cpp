@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CCImage.h"
+#include "CCPendingWork.h"
 #include "CCSprite.h"
 #include "CCTexture2D.h"
 
@@ -71,7 +72,8 @@ void ImageInbox::load(std::shared_ptr<ImageInbox> const& inbox, std::string cons
         ++loaders().running;
     }
     std::shared_ptr<ImageInbox> target = inbox;
-    std::thread([target, path]() mutable {
+    auto work = std::make_shared<CCPendingWork>();
+    std::thread([target, path, work]() mutable {
         std::shared_ptr<ImageInbox> receiver = std::move(target);
         if (!receiver->isClosed()) {
             if (CCImage* image = decodeFile(path)) {
@@ -87,6 +89,7 @@ void ImageInbox::load(std::shared_ptr<ImageInbox> const& inbox, std::string cons
             }
         }
         receiver.reset();
+        work.reset();
         std::lock_guard<std::mutex> lock(loaders().mutex);
         --loaders().running;
         loaders().idle.notify_all();

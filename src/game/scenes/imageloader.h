@@ -3,7 +3,9 @@
 // reads a file, decodes it and hands the image to an inbox under one process-wide mutex; the
 // main thread takes the images out. The threads share the inbox with its owner, so a result
 // that arrives after the owner closed its inbox is dropped, never delivered to a gone screen.
-// An ImageQueue loads a list of pictures one at a time into an inbox of its own.
+// Each load's thread is the host's pending work (a script's settle waits for it): the next
+// frame's taker finds its image. An ImageQueue loads a list of pictures one at a time into an
+// inbox of its own.
 #include <functional>
 #include <memory>
 #include <string>

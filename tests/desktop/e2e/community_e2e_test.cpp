@@ -57,14 +57,14 @@ TEST(CommunityEndToEnd, ThePlayerGridAndTheGallerySaySoWhenTheServerIsDownOnTheF
     const std::vector<Step> tour = {
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
-        {"players", tap(kTabPlayers), 30, 12},
+        {"players", tap(kTabPlayers), 30, "连接失败"},
         {"gallery", tap(kTabGallery), 30},
     };
     const TourRun run =
         play(headless(), tour, url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
     expectClean(run);
     const size_t players = indexOf(tour, "players");
-    EXPECT_TRUE(run.burstShows(players, tour[players], "text 连接失败")) << "the failed call's tip";
+    EXPECT_TRUE(run.tipShown(players, tour[players])) << "the failed call's tip";
     const std::string grid = run.views(players, tour[players]);
     EXPECT_TRUE(shows(grid, "class QPUserView"));
     EXPECT_TRUE(shows(grid, "text Network error")) << grid;
@@ -130,7 +130,7 @@ TEST(CommunityEndToEnd, APasswordRecoveryEndsOnTheSignInPageWithAPointerToTheMai
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
         {"sign-in", tap(kTabAccount), 40},
         {"password-page", scrollUp() + tap(kForgotPassword) + "wait 20\ntext \"" + kEmail + "\"\n", 20},
-        {"sent", tap(kSendPassword), 20, 14},
+        {"sent", tap(kSendPassword), 20, "Please check your mailbox"},
     };
     const TourRun run =
         play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
@@ -139,7 +139,7 @@ TEST(CommunityEndToEnd, APasswordRecoveryEndsOnTheSignInPageWithAPointerToTheMai
     EXPECT_TRUE(shows(run.views(page, tour[page]), "class QPGetPasswordView"));
     const std::string recovery = only(calls(server, "/2/user/account/Retrievepass"));
     EXPECT_TRUE(has(recovery, "\"error_code\":0,") && has(recovery, kEmail)) << recovery;
-    EXPECT_TRUE(run.burstShows(sent, tour[sent], "text Please check your mailbox"));
+    EXPECT_TRUE(run.tipShown(sent, tour[sent]));
     EXPECT_FALSE(shows(run.views(sent, tour[sent]), "class QPGetPasswordView"));
     EXPECT_TRUE(shows(run.views(sent, tour[sent]), "class QPLoginView"));
     EXPECT_EQ(server.stop(), 0);
@@ -236,7 +236,7 @@ TEST(CommunityEndToEnd, AFailedProfileUpdateAfterANetworkSignInKeepsTheNameAndIs
         {"sign-in", tap(kTabAccount), 40},
         {"network-page", tap(kWeiboSignIn), 60},
         {"not-saved", tap(kAllow), 100},
-        {"saved", tap(kAlertSecondButton), 60, 12},
+        {"saved", tap(kAlertSecondButton), 60, "Your name is saved"},
     };
     const TourRun run = play(headless(), tour, server.url, data, artefacts, "run",
                              {"--play", "sandbox_coast.tmm", "--publisher-server", publisher.url});
@@ -258,7 +258,7 @@ TEST(CommunityEndToEnd, AFailedProfileUpdateAfterANetworkSignInKeepsTheNameAndIs
     const std::string saved = views("saved");
     EXPECT_FALSE(shows(saved, "class AlertView"));
     EXPECT_TRUE(shows(saved, name));
-    EXPECT_TRUE(run.burstShows(at("saved"), tour[at("saved")], "text Your name is saved"));
+    EXPECT_TRUE(run.tipShown(at("saved"), tour[at("saved")]));
     const std::vector<std::string> updates = calls(server, "/2/user/account/update");
     ASSERT_EQ(2u, updates.size());
     EXPECT_TRUE(has(updates[0], "\"status\":500")) << updates[0];
@@ -418,21 +418,21 @@ TEST(CommunityEndToEnd, ADiscussionIsReportedOnceAndItsButtonSaysSo)
     ASSERT_FALSE(server.url.empty()) << server.output();
     std::vector<Step> tour = signedInSteps();
     tour.insert(tour.end(), {
-                                {"thread", tap(kTabDiscussions) + "wait 60\n" + tap(kFirstRow), 80},
+                                {"thread", tap(kTabDiscussions) + settled(60) + tap(kFirstRow), 80},
                                 {"confirm", tap(kReport), 30},
-                                {"reported", tap(kConfirmOk), 0, 40},
-                                {"again", "wait 60\n" + tap(kReport), 0, 20},
-                                {"reopened", "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
-                                {"again-reopened", tap(kReport), 0, 20},
+                                {"reported", tap(kConfirmOk), 0, "Reported, thank you"},
+                                {"again", "wait 60\n" + tap(kReport), 0, "You reported this already"},
+                                {"reopened", "wait 40\n" + tap(kBack) + settled(40) + tap(kFirstRow), 80},
+                                {"again-reopened", tap(kReport), 0, "You reported this already"},
                             });
     const TourRun run =
         play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
     expectClean(run);
     const auto at = [&](const std::string& name) { return indexOf(tour, name); };
     EXPECT_TRUE(shows(run.views(at("confirm"), tour[at("confirm")]), "class AlertView"));
-    EXPECT_TRUE(run.burstShows(at("reported"), tour[at("reported")], "text Reported, thank you"));
+    EXPECT_TRUE(run.tipShown(at("reported"), tour[at("reported")]));
     for (const char* step : {"again", "again-reopened"}) {
-        EXPECT_TRUE(run.burstShows(at(step), tour[at(step)], "text You reported this already")) << step;
+        EXPECT_TRUE(run.tipShown(at(step), tour[at(step)])) << step;
         EXPECT_FALSE(shows(run.views(at(step), tour[at(step)]), "class AlertView")) << step;
     }
     // The dimmed button: its warning sign's yellow is paler over the parchment than before.
@@ -468,6 +468,19 @@ FrameTimes frameTimes(const std::string& file, int from, int to)
     return times;
 }
 
+// The number of the frame log's last frame (-1 when it has none).
+int lastFrameIn(const std::string& file)
+{
+    int last = -1;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        int frame = 0;
+        if (fields >> frame) last = std::max(last, frame);
+    }
+    return last;
+}
+
 double medianOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -492,7 +505,7 @@ int firstFrameOf(const std::vector<Step>& steps, size_t index)
                 frame += n;
             }
         }
-        frame += steps[i].burst / 2 * 2 + steps[i].wait + 1;
+        frame += steps[i].wait + 1;
     }
     return frame;
 }
@@ -507,7 +520,7 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
         ASSERT_FALSE(server.url.empty()) << server.output();
         expectClean(play(headless(), warmTour(), server.url, data, artefacts, "warm", {"--play", "sandbox_coast.tmm"}));
     }
-    const size_t gallery = indexOf(faultTour(0), "gallery");
+    const size_t gallery = indexOf(faultTour(""), "gallery");
     const std::vector<std::string> lists = {"/comment/game/list", "/game/image/list", "/user/account/list",
                                             "/user/game/list"};
 
@@ -518,30 +531,33 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
         Server slow(artefacts + "/slow", faults);
         ASSERT_FALSE(slow.url.empty()) << slow.output();
         const std::string frames = artefacts + "/slow-frames.txt";
-        const std::vector<Step> tour = faultTour(400);
+        const std::vector<Step> tour = faultTour("连接超时");
         const TourRun run = play(headless(), tour, slow.url, data, artefacts, "slow",
                                  {"--play", "sandbox_coast.tmm", "--community-timeout", "6000", "--frame-log", frames});
         expectClean(run);
-        // Frames went on while the gallery's call waited and timed out: none slept for as long as
+        // Frames went on while the calls waited and timed out: none slept for as long as
         // the time-out, as one waiting for the reply would (the frames that build the page after
-        // the tap left out). A frame's wall time says little on a busy machine: under the
-        // sanitizers beside other tests frames of over 3 s were seen; the time a frame slept
-        // leaves out the time it waited for a processor, though not all of a busy machine's
-        // delays (disk and memory): up to about 1.4 s was seen there. The frame budget of 50 ms
-        // is the benchmarks' matter.
+        // the tap left out). The gallery's tap held the script until a call had failed: the
+        // frames it held are those the run drew beyond the script's. A frame's wall time says
+        // little on a busy machine: under the sanitizers beside other tests frames of over 3 s
+        // were seen; the time a frame slept leaves out the time it waited for a processor, though
+        // not all of a busy machine's delays (disk and memory): up to about 1.4 s was seen there.
+        // The frame budget of 50 ms is the benchmarks' matter.
         const int tapped = firstFrameOf(tour, gallery);
-        const FrameTimes times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
-        ASSERT_GT(times.wall.size(), 150u);
+        const int held = lastFrameIn(frames) - firstFrameOf(tour, tour.size());
+        const FrameTimes times = frameTimes(frames, tapped + 10, tapped + held);
+        // However slow the frames, a time-out of 6 s spans a few dozen of them.
+        ASSERT_GE(times.wall.size(), 20u) << held << " frames held";
         std::printf(
-            "frames while the gallery's call waited: wall median %.1f ms, longest %.1f ms; asleep median "
+            "%d frames while the calls waited: wall median %.1f ms, longest %.1f ms; asleep median "
             "%.1f ms, longest %.1f ms\n",
-            medianOf(times.wall), longestOf(times.wall), medianOf(times.asleep), longestOf(times.asleep));
+            held, medianOf(times.wall), longestOf(times.wall), medianOf(times.asleep), longestOf(times.asleep));
         if (times.asleep.size() == times.wall.size()) {
             EXPECT_LT(longestOf(times.asleep), 4000.0);
         } else {
             EXPECT_LT(longestOf(times.wall), 5000.0) << "no scheduler statistics: wall times checked";
         }
-        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 连接超时")) << "the gallery's time-out tip";
+        EXPECT_TRUE(run.tipShown(gallery, tour[gallery])) << "the time-out's tip";
         // The cached strip stays, and the panel still changes tabs.
         EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
         const size_t players = indexOf(tour, "players");
@@ -555,11 +571,11 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
         for (const std::string& path : lists) faults.push_back(path + "=html");
         Server broken(artefacts + "/broken", faults);
         ASSERT_FALSE(broken.url.empty()) << broken.output();
-        const std::vector<Step> tour = faultTour(60);
+        const std::vector<Step> tour = faultTour("返回格式错误");
         const TourRun run =
             play(headless(), tour, broken.url, data, artefacts, "broken", {"--play", "sandbox_coast.tmm"});
         expectClean(run);
-        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 返回格式错误"));
+        EXPECT_TRUE(run.tipShown(gallery, tour[gallery]));
         EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
         const size_t players = indexOf(tour, "players");
         EXPECT_TRUE(shows(run.views(players, tour[players]), "text Dagny"));
@@ -624,7 +640,7 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
         const char* fault;
         const char* tip;
     };
-    for (const Case& c : {Case{"500*1", "text internal server error"}, Case{"cut*1", "text 连接失败"}}) {
+    for (const Case& c : {Case{"500*1", "internal server error"}, Case{"cut*1", "连接失败"}}) {
         SCOPED_TRACE(c.fault);
         testsupport::TempDir scratch;
         const std::string artefacts = e2e::artefactFolder(std::string("community-upload-") + c.fault[0] + c.fault[1]);
@@ -637,16 +653,16 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
         std::vector<Step> tour = screenshotDraftSteps();
         tour.insert(tour.end(),
                     {
-                        {"failed", tap(kPost), 20, 60},
+                        {"failed", tap(kPost), 20, c.tip},
                         {"left", tap(kBack), 40},
                         {"reopened", tap(kNewDiscussion), 40},
                         {"posted", tap(kPostOverKeyboard), 120},
                         {"gallery", tap(kTabGallery), 80},
                         {"album-sheet", tap(kAddScreenshot), 30},
                         {"album-picker", tap(kChoosePhoto), 60},
-                        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                        {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                         {"photo-failed", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard),
-                         20, 60},
+                         20, c.tip},
                         {"photo-posted", tap(kPost), 100},
                     });
         const TourRun run = play(headless(), tour, server.url, scratch.file("data"), artefacts, "run",
@@ -656,7 +672,7 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
             return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
         };
         const std::string text = std::string("text ") + kDiscussionText;
-        EXPECT_TRUE(run.burstShows(indexOf(tour, "failed"), tour[indexOf(tour, "failed")], c.tip));
+        EXPECT_TRUE(run.tipShown(indexOf(tour, "failed"), tour[indexOf(tour, "failed")]));
         for (const char* step : {"failed", "reopened"}) {
             EXPECT_TRUE(shows(views(step), "class QPWriteDiscussionView")) << step;
             EXPECT_TRUE(shows(views(step), text)) << step;
@@ -672,7 +688,7 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
             EXPECT_EQ(postKeyOf(creates[0]), postKeyOf(line)) << line;
         }
 
-        EXPECT_TRUE(run.burstShows(indexOf(tour, "photo-failed"), tour[indexOf(tour, "photo-failed")], c.tip));
+        EXPECT_TRUE(run.tipShown(indexOf(tour, "photo-failed"), tour[indexOf(tour, "photo-failed")]));
         EXPECT_TRUE(shows(views("photo-failed"), "class QPImageAddView"));
         EXPECT_TRUE(shows(views("photo-failed"), std::string("text ") + kPhotoText));
         EXPECT_FALSE(shows(views("photo-posted"), "class QPImageAddView"));

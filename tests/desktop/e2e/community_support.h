@@ -110,7 +110,8 @@ struct Server {
     std::string output() const { return testsupport::readFile(dir + "/server.out"); }
 };
 
-// publisher-server on a free port, its request lines in a file of the folder.
+// publisher-server on a free port, its request lines in a file of the folder ("" as its URL when it
+// ended first or printed none within 90 s).
 struct Publisher {
     std::string dir, url;
     std::unique_ptr<Process> process;
@@ -120,7 +121,7 @@ struct Publisher {
         std::filesystem::create_directories(dir);
         process = std::make_unique<Process>(std::vector<std::string>{PUBLISHER_SERVER}, dir + "/publisher.out");
         static const std::regex listening("publisher-server: (http://[^ ]+) ");
-        for (int i = 0; i < 600 && process->running() && url.empty(); ++i) {
+        for (int i = 0; i < 1800 && process->running() && url.empty(); ++i) {
             std::smatch m;
             const std::string out = output();
             if (std::regex_search(out, m, listening)) url = m[1].str();
@@ -150,13 +151,15 @@ struct Step {
     std::string name;
     std::string input;
     int wait;
-    // Frames after the input with a view tree every second frame (NN-name-K.json), for what
-    // shows only a while: tips that follow a reply.
-    int burst = 0;
+    // A text that shows only a while (a tip that follows a reply): after the input the script
+    // waits until a view shows it and takes that frame's view tree (NN-name-tip.json); when
+    // nothing is pending for kTipFrames frames without it, the run fails.
+    std::string tip = "";
     // Frames in a row with no reply outstanding after the input and before the capture (0: none,
     // for tours that watch frames while a reply is late).
     int settle = kSettle;
     static constexpr int kSettle = 5;
+    static constexpr int kTipFrames = 50;
 };
 
 // Design-unit spots of the panel on the 480 x 320 phone screen (origin bottom left).
@@ -222,10 +225,18 @@ inline std::string tap(const char* spot)
     return std::string("tap ") + spot + "\n";
 }
 
+// Within a step's input, before a tap on what came with a reply or from another thread (a
+// list's rows, a decoded photo): waits until nothing has been pending for five frames, then
+// the frames given while the page comes to rest.
+inline std::string settled(int frames)
+{
+    return "settle 5\nwait " + std::to_string(frames) + "\n";
+}
+
 // Opens the discussion writer from the panel; with a text, types it there.
 inline std::string openWriter(const char* text = nullptr)
 {
-    std::string steps = tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion);
+    std::string steps = tap(kTabDiscussions) + settled(40) + tap(kNewDiscussion);
     return text ? steps + "wait 40\ntext \"" + text + "\"\n" : steps;
 }
 
@@ -291,7 +302,7 @@ inline std::vector<Step> signedInTour()
                                 {"viewer-closed", tap(kViewerPicture), 30},
                                 {"album-sheet", tap(kAddScreenshot), 30},
                                 {"album-picker", tap(kChoosePhoto), 60},
-                                {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                                {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                                 {"photo-posted",
                                  std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
                                 {"players", tap(kTabPlayers), 80},
@@ -305,17 +316,16 @@ inline std::vector<Step> signedInTour()
     return tour;
 }
 
-// The saved town entered again with the server gone: the first pages of the lists as cached.
 // Over a server that fails every call: the panel's lists cached by an earlier run, each asked
-// again (the gallery first, its strip cached), with view trees for `galleryFrames` frames while
-// the gallery's reply comes (a time-out of 3 s: under the sanitizers a frame takes 30 ms or more).
-// The steps count frames only: the frames while a reply is late are what the tour watches.
-inline std::vector<Step> faultTour(int galleryFrames)
+// again (the gallery first, its strip cached). The gallery's tap waits until the failure's tip
+// shows (a time-out takes seconds on the wall clock, however many frames that is); the steps
+// count frames only: the panel changes tabs while the calls are late.
+inline std::vector<Step> faultTour(const std::string& tip)
 {
     std::vector<Step> steps = {
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
-        {"gallery", tap(kTabGallery), 20, galleryFrames},
+        {"gallery", tap(kTabGallery), 20, tip},
         {"players", tap(kTabPlayers), 40},
         {"discussions", tap(kTabDiscussions), 40},
         {"closed", tap(kPanelTagOpen), 30},
@@ -336,6 +346,7 @@ inline std::vector<Step> warmTour()
     };
 }
 
+// The saved town entered again with the server gone: the first pages of the lists as cached.
 inline std::vector<Step> offlineTour()
 {
     return {
@@ -349,14 +360,13 @@ inline std::vector<Step> offlineTour()
 
 inline std::string pictureName(size_t index, const Step& step)
 {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02zu-", index + 1);
-    return number + step.name;
+    const std::string number = std::to_string(index + 1);
+    return std::string(number.size() < 2 ? 2 - number.size() : 0, '0') + number + "-" + step.name;
 }
 
 // The script of a tour; `capture` is "capture" headless, "screenshot" in a window. Each step
-// waits until no reply has been outstanding for its settle frames, then its frames, then again
-// until nothing is outstanding.
+// waits after its input until its tip shows (if it has one), then until nothing has been
+// outstanding for its settle frames, then its frames, then again until nothing is outstanding.
 // `prefix` begins every picture's path.
 inline std::string scriptOf(const std::vector<Step>& steps, const std::string& prefix, const std::string& capture)
 {
@@ -366,11 +376,12 @@ inline std::string scriptOf(const std::vector<Step>& steps, const std::string& p
         const std::string settle = steps[i].settle > 0 ? "settle " + std::to_string(steps[i].settle) + "\n" : "";
         // The replies the input asked for are handled before the step's frames count, as
         // they were when frames were slow; any asked for later, before the capture.
-        script += steps[i].input + settle;
-        for (int k = 0; k < steps[i].burst / 2; ++k) {
-            script += "wait 2\nviews \"" + name + "-" + std::to_string(k) + ".json\"\n";
+        script += steps[i].input;
+        if (!steps[i].tip.empty()) {
+            script += "await " + std::to_string(Step::kTipFrames) + " \"" + steps[i].tip + "\"\nviews \"" + name +
+                      "-tip.json\"\n";
         }
-        script += "wait " + std::to_string(steps[i].wait) + "\n" + settle;
+        script += settle + "wait " + std::to_string(steps[i].wait) + "\n" + settle;
         script += capture + " \"" + name + ".png\"\nviews \"" + name + ".json\"\nwait 1\n";
     }
     return script + "quit\n";
@@ -403,14 +414,11 @@ struct TourRun {
     {
         return testsupport::readFile(artefacts + "/" + prefix + pictureName(index, step) + ".json");
     }
-    // Whether a view tree of the step's burst shows the line.
-    bool burstShows(size_t index, const Step& step, const std::string& line) const
+    // Whether the view tree taken when the step's tip showed shows it.
+    bool tipShown(size_t index, const Step& step) const
     {
-        for (int k = 0; k < step.burst / 2; ++k) {
-            const std::string file = artefacts + "/" + prefix + pictureName(index, step) + "-" + std::to_string(k);
-            if (shows(testsupport::readFile(file + ".json"), line)) return true;
-        }
-        return false;
+        const std::string file = artefacts + "/" + prefix + pictureName(index, step) + "-tip.json";
+        return !step.tip.empty() && shows(testsupport::readFile(file), "text " + step.tip);
     }
 };
 

@@ -39,10 +39,10 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
         const char* tip;
     };
     const Case cases[] = {
-        {"html", "text 返回格式错误"},
-        {"drop", "text 连接失败"},
-        {"cut", "text 连接失败"},
-        {"500", "text internal server error"},
+        {"html", "返回格式错误"},
+        {"drop", "连接失败"},
+        {"cut", "连接失败"},
+        {"500", "internal server error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -59,16 +59,16 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
         std::vector<Step> tour = screenshotDraftSteps();
         tour.insert(tour.end(),
                     {
-                        {"discussion-failed", tap(kPost), 20, 16},
-                        {"thread", tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
+                        {"discussion-failed", tap(kPost), 20, c.tip},
+                        {"thread", tap(kBack) + settled(40) + tap(kFirstRow), 80},
                         {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
-                        {"reply-failed", tap(kPostOverKeyboard), 20, 16},
+                        {"reply-failed", tap(kPostOverKeyboard), 20, c.tip},
                         {"gallery", tap(kBack) + "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kTabGallery), 80},
                         {"album-sheet", tap(kAddScreenshot), 30},
                         {"album-picker", tap(kChoosePhoto), 60},
-                        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                        {"photo-post", tap(kFirstPhoto) + settled(20) + tap(kConfirmPhoto), 60},
                         {"photo-failed", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard),
-                         20, 16},
+                         20, c.tip},
                     });
         const TourRun run = play(headless(), tour, server.url, scratch.file("data"), artefacts, "run",
                                  {"--play", "sandbox_coast.tmm", "--album", album});
@@ -77,7 +77,7 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
             return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
         };
         const auto told = [&](const std::string& name) {
-            return run.burstShows(indexOf(tour, name), tour[indexOf(tour, name)], c.tip);
+            return run.tipShown(indexOf(tour, name), tour[indexOf(tour, name)]);
         };
 
         EXPECT_TRUE(told("discussion-failed"));
@@ -132,10 +132,10 @@ TEST(CommunityWriters, ALongDiscussionAndALongReplyArePostedWhole)
     std::vector<Step> tour = signedInSteps();
     tour.insert(tour.end(), {
                                 {"writer", openWriter() + "wait 40\ntext \"" + text + "\"\n", 20},
-                                {"posted", tap(kPostOverKeyboard), 120, 16},
+                                {"posted", tap(kPostOverKeyboard), 120},
                                 {"thread", tap(kFirstRow), 80},
                                 {"reply-writer", tap(kReply) + "wait 40\ntext \"" + text + "\"\n", 20},
-                                {"replied", tap(kPostOverKeyboard), 120, 16},
+                                {"replied", tap(kPostOverKeyboard), 120},
                             });
     const TourRun run =
         play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});

@@ -215,7 +215,8 @@ inline std::vector<Step> secondRun()
 
 // The script of the steps, at the given frames per second; a step's picture is taken the
 // frame before its command, as DIR/NAME.png with the given command ("capture" headless,
-// "screenshot" in a window).
+// "screenshot" in a window), once no work of other threads is pending (a savegame's thumbnail
+// decoded for the savegame book): held frames move every later step.
 inline std::string scriptOf(const std::vector<Step>& steps, double fps, const std::string& dir,
                             const std::string& captureCommand)
 {
@@ -223,7 +224,8 @@ inline std::string scriptOf(const std::vector<Step>& steps, double fps, const st
     for (const Step& s : steps) {
         const long frame = std::lround(s.at * fps);
         if (!s.capture.empty()) {
-            out << "@" << frame - 1 << "\n" << captureCommand << " \"" << dir << "/" << s.capture << ".png\"\n";
+            out << "@" << frame - 1 << "\nsettle 1\n"
+                << captureCommand << " \"" << dir << "/" << s.capture << ".png\"\n";
         }
         if (!s.command.empty()) out << "@" << frame << "\n" << s.command << "\n";
     }

@@ -36,10 +36,12 @@ std::map<std::string, std::string> prepareRewards()
 
 class RemoteConfigTest : public ShellTest {
 protected:
-    // Frames (a few milliseconds apart) until the download has answered or given up.
+    // Frames (a few milliseconds apart) until the download has answered or given up (at most a
+    // minute: a loaded machine's loopback answer is late, never that late).
     void waitForDownload()
     {
-        for (int i = 0; i < 500 && zkutil::CCDictionaryExtensions::pendingDownloads() > 0; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (zkutil::CCDictionaryExtensions::pendingDownloads() > 0 && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             frame();
         }

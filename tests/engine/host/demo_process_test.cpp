@@ -77,6 +77,13 @@ std::string clickUntil(const std::string& logged, int x, int y)
            "done\n";
 }
 
+// Shell steps that wait until the demo has logged the text (at most 60 s): what was sent before
+// has been handled, however slowly the demo runs.
+std::string untilLogged(const std::string& logged)
+{
+    return "i=0\nwhile [ $i -lt 600 ] && ! grep -qF '" + logged + "' demo.log; do sleep 0.1; i=$((i+1)); done\n";
+}
+
 // Shell function drawn: waits until the demo has written two more screenshots (of a script
 // from screenshotScript), so it has drawn that many frames since, however slowly it runs.
 const char* const kDrawnSteps =
@@ -246,9 +253,14 @@ TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
 TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 {
     if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
-    dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
-    const WindowRun run = runInWindow("--device tablet --script win.txt",
-                                      "echo window open\n" + clickUntil("touch began", 512, 384), 120, "1280x1024x24");
+    // A picture every 30 frames; once the click has been heard and two more pictures taken, the
+    // window is closed as by a window manager's close button and the last picture is read.
+    dir.write("win.txt", screenshotScript(30));
+    const WindowRun run =
+        runInWindow("--device tablet --script win.txt",
+                    std::string(kDrawnSteps) + "echo window open\n" + clickUntil("touch began", 512, 384) + "drawn\n" +
+                        "ls shot*.png | wc -l > shots.txt\n'" + binDir() + "/close-window' $wid\n",
+                    120, "1280x1024x24");
     const std::string &out = run.out, &log = run.log;
     ASSERT_EQ(0, run.code) << out << log;
     EXPECT_NE(std::string::npos, out.find("window open")) << out;
@@ -261,7 +273,8 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
     EXPECT_EQ(expected, log.substr(first, expected.size()));
 
     cocos2d::CCImage shot;
-    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot.png").c_str()));
+    const std::string last = "shot" + std::to_string(std::atoi(testsupport::readFile(dir.file("shots.txt")).c_str()));
+    ASSERT_TRUE(shot.initWithImageFile(dir.file(last + ".png").c_str())) << last;
     ASSERT_EQ(1024, shot.getWidth());
     ASSERT_EQ(768, shot.getHeight());
     auto pixel = [&shot](int x, int y) { return shot.getData() + (static_cast<size_t>(y) * 1024 + x) * 4; };
@@ -310,9 +323,8 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
                                           "xdotool key ctrl+v\n"
                                           "xdotool key Return\n"
                                           "sleep 0.5\n"
-                                          "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
-                                          "sleep 0.5\n"
-                                          "kill $pid\n",
+                                          "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n" +
+                                          untilLogged("demo: back key") + "sleep 0.5\nkill $pid\n",
                                       120, "1280x1024x24");
     const std::string& log = run.log;
     ASSERT_EQ(0, run.code) << run.out << log;
@@ -366,9 +378,8 @@ TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
                                           "sleep 0.3\n"
                                           "xdotool mousemove --window $wid 700 150\n"
                                           "sleep 0.3\n"
-                                          "xdotool click 1\n"
-                                          "sleep 0.5\n"
-                                          "kill $pid\n",
+                                          "xdotool click 1\n" +
+                                          untilLogged(kCancelledThenTapped.back()) + "kill $pid\n",
                                       120, "1280x1024x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     const std::vector<std::string> lines = linesOf(run.log, "demo: touch ");
@@ -401,8 +412,8 @@ TEST_F(DemoProcess, LosingTheFocusDuringAPressCancelsItsTouch)
                         "sleep 0.3\n"
                         "xdotool windowfocus --sync $wid\n"
                         "sleep 0.3\n"
-                        "xdotool mousemove --window $wid 700 150 click 1\n"
-                        "sleep 0.5\n"
+                        "xdotool mousemove --window $wid 700 150 click 1\n" +
+                        untilLogged(kCancelledThenTapped.back()) +
                         "kill %1\n"
                         "kill $pid\n",
                     120, "1280x1024x24");
@@ -434,9 +445,8 @@ TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
                                           "xdotool type --delay 40 Ash\n"
                                           "xdotool key ctrl+a ctrl+c Left\n"
                                           "xdotool type --delay 40 Old\n"
-                                          "xdotool key End ctrl+v Return\n"
-                                          "sleep 0.5\n"
-                                          "kill $pid\n",
+                                          "xdotool key End ctrl+v Return\n" +
+                                          untilLogged("demo: name \"OldAshAsh\"") + "kill $pid\n",
                                       120, "1280x1024x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     const std::vector<std::string> expected = {"demo: name \"Elm\"", "demo: name \"OldAshAsh\""};

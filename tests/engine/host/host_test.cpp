@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CCHost.h"
+#include "CCPendingWork.h"
 #include "as_nobody.h"
 #include "cocos2d.h"
 #include "engine_test_support.h"
@@ -265,6 +266,19 @@ TEST(InputScript, ParsesCommandsWithTheirFrames)
     EXPECT_EQ(4, c[1].line);
 }
 
+TEST(InputScript, AwaitTakesItsQuietFramesAndText)
+{
+    CCInputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("@3\nawait 50 \"Your name is saved\"\nawait 1 \"\\\"q\\\"\"\n", &error)) << error;
+    ASSERT_EQ(2u, s.commands().size());
+    EXPECT_EQ(kCCScriptAwait, s.commands()[0].op);
+    EXPECT_EQ(3, s.commands()[0].frame);
+    EXPECT_EQ(50, s.commands()[0].id);
+    EXPECT_EQ("Your name is saved", s.commands()[0].text);
+    EXPECT_EQ("\"q\"", s.commands()[1].text);
+}
+
 TEST(InputScript, PinchTakesItsCentreAndFactor)
 {
     CCInputScript s;
@@ -359,6 +373,12 @@ TEST(InputScript, ErrorsNameTheLine)
         {"settle\n", "line 1: settle needs a number of quiet frames from 1 to 1000"},
         {"settle 0\n", "line 1: settle needs a number of quiet frames"},
         {"settle 1001\n", "line 1: settle needs a number of quiet frames"},
+        {"await \"Saved\"\n", "line 1: await needs a number of quiet frames from 1 to 1000, then a text"},
+        {"await 0 \"Saved\"\n", "line 1: await needs a number of quiet frames"},
+        {"await 20 Saved\n", "line 1: await needs a text in double quotes"},
+        {"await 20\n", "line 1: await needs a text in double quotes"},
+        {"await 20 \"\"\n", "line 1: await needs a text that is not empty"},
+        {"await 20 \"Saved\n", "line 1: await text without its closing quote"},
     };
     for (const Bad& b : table) {
         CCInputScript s;
@@ -808,14 +828,16 @@ TEST_F(HostRun, DefaultFrameCountFollowsTheScript)
     EXPECT_EQ(70, framesRun);
 }
 
-// `settle N` holds the later commands until the busy probe has said no at the start of N frames
-// in a row; the default run length moves with them. Without a probe it holds N - 1 frames; a
-// probe that stays busy fails the run at the limit.
+// `settle N` holds the later commands until the busy probe has said no, and no work of another
+// thread was pending (CCPendingWork), at the start of N frames in a row; the default run length
+// moves with them. Without a probe or work it holds N - 1 frames; a probe that stays busy fails
+// the run at the limit.
 TEST_F(HostRun, SettleHoldsTheScriptUntilNothingIsPending)
 {
     const char* script = "@2\nsettle 3\nkey back\nwait 2\nkey menu\n";
     struct Case {
         int busyUntil;  // the probe is busy before this frame (-1: no probe)
+        int workUntil;  // a pending work token lives until this frame's check (-1: none)
         int settleLimit;
         std::vector<int> asked;
         std::vector<std::string> keys;
@@ -823,18 +845,24 @@ TEST_F(HostRun, SettleHoldsTheScriptUntilNothingIsPending)
         int exitCode;
     };
     const Case cases[] = {
-        {7, 20000, {2, 3, 4, 5, 6, 7, 8, 9}, {"back", "menu"}, 64 + 7, kCCHostExitOk},
-        {-1, 20000, {}, {"back", "menu"}, 64 + 2, kCCHostExitOk},
-        {1000000, 5, {2, 3, 4, 5, 6}, {"back", "menu"}, 64 + 4, kCCHostExitFailed},
+        {7, -1, 20000, {2, 3, 4, 5, 6, 7, 8, 9}, {"back", "menu"}, 64 + 7, kCCHostExitOk},
+        {-1, -1, 20000, {}, {"back", "menu"}, 64 + 2, kCCHostExitOk},
+        {1000000, -1, 5, {2, 3, 4, 5, 6}, {"back", "menu"}, 64 + 4, kCCHostExitFailed},
+        // The token goes while frame 6 is checked: frames 6, 7 and 8 are quiet.
+        {0, 6, 20000, {2, 3, 4, 5, 6, 7, 8}, {"back", "menu"}, 64 + 6, kCCHostExitOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.busyUntil);
         clean();
         std::vector<int> asked;
+        std::unique_ptr<CCPendingWork> work;
+        if (c.workUntil >= 0) work = std::make_unique<CCPendingWork>();
         if (c.busyUntil >= 0) {
             ccSetHostBusyProbe([&] {
-                asked.push_back(CCHost::current()->frame());
-                return CCHost::current()->frame() < c.busyUntil;
+                const int frame = CCHost::current()->frame();
+                asked.push_back(frame);
+                if (frame >= c.workUntil) work.reset();
+                return frame < c.busyUntil;
             });
         }
         testsupport::LogCapture log;
@@ -853,6 +881,60 @@ TEST_F(HostRun, SettleHoldsTheScriptUntilNothingIsPending)
         EXPECT_EQ(c.frames, host.frame());
         EXPECT_EQ(c.exitCode != kCCHostExitOk, log.contains("line 2: still busy after 5 frames of settle"))
             << testing::PrintToString(log.lines());
+        EXPECT_EQ(0, CCPendingWork::outstanding());
+    }
+}
+
+// `await N "TEXT"` holds the later commands until the view text probe finds the text at the start
+// of a frame, however long something is pending before; once nothing has been pending for N
+// frames in a row without the text (or at the limit) the run goes on and fails.
+TEST_F(HostRun, AwaitHoldsTheScriptUntilTheTextShows)
+{
+    const char* script = "@2\nawait 4 \"Saved\"\nkey back\nwait 2\nkey menu\n";
+    struct Case {
+        int shownFrom;  // the probe finds the text from this frame on
+        int busyUntil;  // the busy probe is busy before this frame
+        std::vector<std::string> keys;
+        int frames;
+        int exitCode;
+        const char* logged;
+    };
+    const Case cases[] = {
+        // Shown at once: nothing held.
+        {0, 0, {"back", "menu"}, 64, kCCHostExitOk, nullptr},
+        // Shown two frames after a reply kept the host busy until frame 98: held from frame 2 to 99.
+        {100, 98, {"back", "menu"}, 64 + 98, kCCHostExitOk, nullptr},
+        // Never shown, nothing pending from frame 10 on: held until the fourth quiet frame, 13,
+        // and the run fails.
+        {1000000,
+         10,
+         {"back", "menu"},
+         64 + 11,
+         kCCHostExitFailed,
+         "line 2: \"Saved\" not shown once nothing was pending for 4 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownFrom);
+        clean();
+        ccSetViewTextProbe(
+            [&](const std::string& text) { return text == "Saved" && CCHost::current()->frame() >= c.shownFrom; });
+        ccSetHostBusyProbe([&] { return CCHost::current()->frame() < c.busyUntil; });
+        testsupport::LogCapture log;
+        ProbeApp app;
+        CCHostOptions o;
+        o.headless = true;
+        CCHost host(o);
+        CCInputScript s;
+        ASSERT_TRUE(s.parse(script, nullptr));
+        host.setScript(s);
+        EXPECT_EQ(c.exitCode, host.run(app));
+        ccSetViewTextProbe(nullptr);
+        ccSetHostBusyProbe(nullptr);
+        EXPECT_EQ(c.keys, app.log);
+        EXPECT_EQ(c.frames, host.frame());
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << testing::PrintToString(log.lines());
+        }
     }
 }
 

@@ -72,6 +72,10 @@ WindowNode* WindowNode::install()
         WindowNode* current = installed().get();
         return writeViewTree(current ? current->window() : nullptr, path);
     });
+    ccSetViewTextProbe([](std::string const& text) {
+        WindowNode* current = installed().get();
+        return current && showsText(current->window(), text);
+    });
     node->release();  // the director holds it
     return node;
 }
@@ -83,6 +87,7 @@ void WindowNode::uninstall()
     node->retain();
     installed().set(nullptr);
     ccSetViewTreeWriter(nullptr);
+    ccSetViewTextProbe(nullptr);
     CCKeypadDispatcher::sharedDispatcher()->setBackKeyFilter(nullptr);
     NotificationCenter::shared().removeObserver(node);
     CCTouchDispatcher::sharedDispatcher()->removeDelegate(node);

@@ -64,4 +64,16 @@ bool writeViewTree(View const* root, std::string const& path)
     return true;
 }
 
+bool showsText(View const* root, std::string const& text)
+{
+    if (!root || root->isHidden()) return false;
+    ViewDescription d;
+    root->describe(d);
+    if (d.hasText && d.text == text) return true;
+    for (View const* s : root->subviews()) {
+        if (showsText(s, text)) return true;
+    }
+    return false;
+}
+
 }  // namespace vk

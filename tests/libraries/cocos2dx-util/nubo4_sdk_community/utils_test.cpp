@@ -2,14 +2,18 @@
 // boundaries, the safe formatter, MD5 names, the object cache, the picture cache's trim,
 // drafts, crops, and the screenshot request with its wait.
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 
+#include "CCPendingWork.h"
 #include "community_client_support.h"
 #include "platform/nubo4_community.h"
 #include "qp/qp_drafts.h"
 #include "qp/qp_images.h"
+#include "qp/qp_operation_queue.h"
 #include "vk/image.h"
 #include "zone_variable.h"
 
@@ -407,6 +411,57 @@ TEST_F(UtilsTest, TheCompletionBorrowsTheScreenshotOnBothPaths)
             EXPECT_EQ(0, Shot::live.load());
         }
     }
+}
+
+// An operation that runs until it is let go.
+class HeldOperation : public qp::QPOperation {
+public:
+    void main() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        running = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    void waitUntilRunning()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return running; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false, released = false;
+};
+
+// Each operation is work a script's settle waits for, from its addition until it has run or was
+// cancelled before it began.
+TEST_F(UtilsTest, OperationsArePendingWorkUntilTheyHaveRunOrAreCancelled)
+{
+    const int before = cocos2d::CCPendingWork::outstanding();
+    qp::QPOperationQueue queue;
+    auto first = std::make_shared<HeldOperation>(), second = std::make_shared<HeldOperation>();
+    queue.addOperation(first);
+    queue.addOperation(second);
+    first->waitUntilRunning();
+    EXPECT_EQ(cocos2d::CCPendingWork::outstanding(), before + 2);
+    queue.cancelAllOperations();
+    EXPECT_EQ(cocos2d::CCPendingWork::outstanding(), before + 1) << "the second never runs";
+    first->release();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(cocos2d::CCPendingWork::outstanding(), before);
+    auto third = std::make_shared<HeldOperation>();
+    third->release();
+    queue.addOperation(third);
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(cocos2d::CCPendingWork::outstanding(), before);
 }
 
 }  // namespace

@@ -63,4 +63,24 @@ TEST_F(Dump, WritingKeepsTheOldFileOnFailure)
     EXPECT_TRUE(log.contains("views: cannot write"));
 }
 
+// The input script's await looks for a text the player sees: whole, on a view neither hidden
+// nor under a hidden one.
+TEST_F(Dump, ATextShowsOnlyWhereNothingAboveItIsHidden)
+{
+    vk::Window* w = makeWindow();
+    vk::View* panel = vk::View::create(Rect(0, 0, 200, 100));
+    w->addSubview(panel);
+    vk::Label* saved = vk::Label::create(Rect(0, 0, 100, 20), "Your name is saved");
+    panel->addSubview(saved);
+    EXPECT_TRUE(vk::showsText(w, "Your name is saved"));
+    EXPECT_FALSE(vk::showsText(w, "Your name"));
+    EXPECT_FALSE(vk::showsText(w, "Your name is saved."));
+    panel->setHidden(true);
+    EXPECT_FALSE(vk::showsText(w, "Your name is saved"));
+    panel->setHidden(false);
+    saved->setHidden(true);
+    EXPECT_FALSE(vk::showsText(w, "Your name is saved"));
+    EXPECT_FALSE(vk::showsText(nullptr, "Your name is saved"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CCImage.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
+#include "CCPendingWork.h"
 #include "book_tab_test_support.h"
 #include "game/savegames/scenario.h"
 #include "game/scenes/bookmenu.h"
@@ -186,10 +187,12 @@ TEST_F(SavegameTabTest, ThumbnailsArriveFromLoaderThreadsOnTheirBanners)
 TEST_F(SavegameTabTest, ClosingTheBookWhileThumbnailsLoadDropsTheLateResults)
 {
     save("Ashford", game::SaveGameType_Slot, 0, 1600000000u, jpeg(32, 24, 10, 200, 10));
-    // Hold the loader thread until the tab is gone.
+    // Hold the loader thread until the tab is gone; meanwhile it is work a script's settle waits for.
+    const int before = CCPendingWork::outstanding();
     booktabtest::LoaderGate gate;
     openTab(game::scenes::SaveGameTabMode_Load);
     gate.waitForALoader();
+    EXPECT_GT(CCPendingWork::outstanding(), before);
     book->onCancel(nullptr);
     advance(1.0);
     scene->removeAllChildrenWithCleanup(true);
@@ -197,6 +200,7 @@ TEST_F(SavegameTabTest, ClosingTheBookWhileThumbnailsLoadDropsTheLateResults)
     gate.open();
     ImageInbox::waitForLoaders();
     EXPECT_EQ(ImageInbox::runningLoaders(), 0);
+    EXPECT_EQ(CCPendingWork::outstanding(), before);
     frame(1.0 / 60);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CCDirector.h"
 #include "CCHost.h"
+#include "CCPendingWork.h"
 #include "CCSelector.h"
 
 using namespace cocos2d;
@@ -10,6 +11,7 @@ namespace zkutil {
 
 namespace {
 
+// Pending work for a script's settle from the post until it has run (or is dropped).
 class FunctionTask : public CCSelector {
 public:
     explicit FunctionTask(std::function<void()> task) : m_task(std::move(task)) {}
@@ -19,10 +21,12 @@ public:
         if (task) {
             task();
         }
+        m_work.reset();
     }
 
 private:
     std::function<void()> m_task;
+    std::unique_ptr<CCPendingWork> m_work = std::make_unique<CCPendingWork>();
 };
 
 }  // namespace

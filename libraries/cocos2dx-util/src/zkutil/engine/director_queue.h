@@ -1,6 +1,7 @@
 #pragma once
 // Completions of the HTTP package through the director's task queue: each runs on the main
-// thread at the start of the next frame that is not paused (CCDirector::queueSelector).
+// thread at the start of the next frame that is not paused (CCDirector::queueSelector). A task
+// posted is the host's pending work until it has run: a script's `settle` waits for it.
 #include <functional>
 #include <memory>
 

@@ -13,5 +13,8 @@ std::string dumpViewTree(View const* root);
 // Writes the dump (a missing root writes null); false with a log line when the file cannot
 // be written (an older file of that name stays).
 bool writeViewTree(View const* root, std::string const& path);
+// Whether a view of the tree that is not hidden (nor any view above it) shows exactly the text
+// (the input script's `await`).
+bool showsText(View const* root, std::string const& text);
 
 }  // namespace vk

@@ -3,6 +3,7 @@
 // for bit (timer, position, progress, walked distance, savegame record) whenever they are
 // read, whatever changes them from outside, and when the frame time changes.
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -375,10 +376,15 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
                 // Half of them within a few frames, so that many share a wake frame.
                 const float ahead = index % 2 == 0 ? 900.0f : 6.0f;
                 const uint64_t wake = frame + 2 + static_cast<uint64_t>(rand.nextFloat() * ahead);
+                // Addresses of memory freed again: a hint is never read through. Kept as a
+                // number the compiler does not follow while the memory goes, so that no pointer
+                // outlives it.
                 std::unique_ptr<char[]> gone(new char[128]);
-                char const* const hint = gone.get();
-                char const* const alsoHint = hint + 64;
+                volatile std::uintptr_t kept = reinterpret_cast<std::uintptr_t>(gone.get());
                 gone.reset();
+                const std::uintptr_t address = kept;
+                char const* const hint = reinterpret_cast<char const*>(address);
+                char const* const alsoHint = reinterpret_cast<char const*>(address + 64);
                 // Both hints, one or none, by turns.
                 const uint64_t which = (frame + index) % 3;
                 schedule.sleep(index, wake, which < 2 ? hint : nullptr, which < 1 ? alsoHint : nullptr);

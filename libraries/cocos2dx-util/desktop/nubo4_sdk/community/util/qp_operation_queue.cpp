@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "CCPendingWork.h"
+
 namespace qp {
 
 void QPOperation::cancel()
@@ -21,7 +23,13 @@ struct QPOperationQueue::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<std::shared_ptr<QPOperation>> pending;
+    // Each operation is the host's pending work (a script's settle waits for it) from its
+    // addition until it has run or was dropped; what it hands to the main thread counts there.
+    struct Entry {
+        std::shared_ptr<QPOperation> operation;
+        std::unique_ptr<cocos2d::CCPendingWork> work;
+    };
+    std::deque<Entry> pending;
     std::shared_ptr<QPOperation> running;
     bool stopping = false;
     std::thread thread;
@@ -34,14 +42,16 @@ struct QPOperationQueue::Impl {
             if (pending.empty()) {
                 return;
             }
-            running = pending.front();
+            Entry next = std::move(pending.front());
             pending.pop_front();
+            running = std::move(next.operation);
             if (!running->isCancelled()) {
                 lock.unlock();
                 running->main();
                 lock.lock();
             }
             running.reset();
+            next.work.reset();
             idle.notify_all();
         }
     }
@@ -70,7 +80,7 @@ void QPOperationQueue::addOperation(std::shared_ptr<QPOperation> operation)
     }
     {
         std::lock_guard<std::mutex> lock(m->mutex);
-        m->pending.push_back(std::move(operation));
+        m->pending.push_back({std::move(operation), std::make_unique<cocos2d::CCPendingWork>()});
     }
     m->wake.notify_all();
 }
@@ -78,8 +88,8 @@ void QPOperationQueue::addOperation(std::shared_ptr<QPOperation> operation)
 void QPOperationQueue::cancelAllOperations()
 {
     std::lock_guard<std::mutex> lock(m->mutex);
-    for (auto& operation : m->pending) {
-        operation->cancel();
+    for (Impl::Entry& entry : m->pending) {
+        entry.operation->cancel();
     }
     m->pending.clear();
     if (m->running) {
