@@ -135,8 +135,8 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
         }
         const Corners c = cornersOf(x, y);
         const std::string kind = c.grounds.find('w') != std::string::npos ? "bridge_1x1_" : "street_1x1_";
-        auto piece = [&](unsigned m) {
-            return kind + c.grounds + "_" + streetBits(m) + "_" + c.heights + "_" + key + ".png";
+        auto piece = [&](unsigned bits) {
+            return kind + c.grounds + "_" + streetBits(bits) + "_" + c.heights + "_" + key + ".png";
         };
         std::vector<std::string> pieces;
         if (frames.count(piece(mask))) {

@@ -27,8 +27,8 @@ class QuestNewTicket : public QuestTicket {
 public:
     // A quiet ticket stands for a quest announced before (in the game a savegame was made of):
     // it is open as the quest's new-quest ticket, but shows no notification again.
-    explicit QuestNewTicket(QuestTracker* tracker, bool quiet = false)
-        : QuestTicket(TicketType_QuestNew, tracker), quiet(quiet)
+    explicit QuestNewTicket(QuestTracker* tracker, bool announced = false)
+        : QuestTicket(TicketType_QuestNew, tracker), quiet(announced)
     {
     }
     bool showsNotification() const override { return !quiet; }

@@ -20,10 +20,10 @@ using LanguageEntryMember = void (LanguageEntryTarget::*)(const std::string& key
 // of a LanguageEntryTarget, which is then the context.
 class LanguageEntryHandler {
 public:
-    LanguageEntryHandler(LanguageEntryCallback function) : m_function(function) {}
+    LanguageEntryHandler(LanguageEntryCallback callback) : m_function(callback) {}
     template <class Target>
-    LanguageEntryHandler(void (Target::*member)(const std::string& key, const std::string& value))
-        : m_member(static_cast<LanguageEntryMember>(member))
+    LanguageEntryHandler(void (Target::*method)(const std::string& key, const std::string& value))
+        : m_member(static_cast<LanguageEntryMember>(method))
     {
     }
 

@@ -62,7 +62,9 @@ protected:
         vkdraw::keepCapture(shot);
         Probe probe;
         probe.load(shot);
-        if (device == "phone") EXPECT_EQ(probe.w, 480);
+        if (device == "phone") {
+            EXPECT_EQ(probe.w, 480);
+        }
         EXPECT_TRUE(qp::QPUtils::missingImages().empty());
         EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
         return probe;
