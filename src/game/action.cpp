@@ -730,6 +730,11 @@ Action payAction(std::vector<eco::ResourceAmount> const& costs)
     return a;
 }
 
+bool priceHeld(GameInstance& game, std::vector<eco::ResourceAmount> const& costs)
+{
+    return costs.empty() || queryAction(game, payAction(costs)).ok();
+}
+
 Action fieldsAction(map::BuildingClass const& fieldClass, eco::Resource const* crop,
                     std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost)
 {

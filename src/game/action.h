@@ -90,6 +90,8 @@ Action placeAction(PlacementOrder const& order);
 Action reserveAction(std::vector<eco::ResourceAmount> const& costs);
 // "pay RESOURCE:AMOUNT ...": a price paid all at once (payCosts).
 Action payAction(std::vector<eco::ResourceAmount> const& costs);
+// Whether the door would take the price now: the check of "pay" (true for no price).
+bool priceHeld(GameInstance& game, std::vector<eco::ResourceAmount> const& costs);
 // "fields KEY CROP COST X Y [X Y ...]": growing fields of the class planted on the tiles, in
 // order (placeFieldPieces); CROP is a resource or "none", COST one piece's price as
 // RESOURCE:AMOUNT or "free". Done when a piece was planted; `amount` counts the pieces.

@@ -101,6 +101,28 @@ TEST_F(ActionDoorTest, WhatIsCarriedOutIsRecordedAndReplaysAlike)
     EXPECT_EQ(100.0f, coins());
 }
 
+// What the screens show as a held price is what "pay" would take: no price is always held,
+// a price is held up to the last coin, and asking takes nothing.
+TEST_F(ActionDoorTest, APriceIsHeldExactlyWhenPayingItWouldBeDone)
+{
+    struct Case {
+        std::vector<game::eco::ResourceAmount> costs;
+        bool held;
+    } const cases[] = {
+        {{}, true},
+        {{{world.coins.get(), 100.0f}}, true},
+        {{{world.coins.get(), 100.5f}}, false},
+        {{{world.coins.get(), 60.0f}, {world.coins.get(), 41.0f}}, false},
+    };
+    for (Case const& c : cases) {
+        const game::Action pay = game::payAction(c.costs);
+        EXPECT_EQ(c.held, game::priceHeld(*game, c.costs)) << pay.text();
+        if (!c.costs.empty()) EXPECT_EQ(c.held, game::queryAction(*game, pay).ok()) << pay.text();
+    }
+    EXPECT_EQ(100.0f, coins());
+    EXPECT_TRUE(recorded.empty());
+}
+
 // A town name with a control character is refused from any source: the rename functions
 // themselves, and the door's words, whose escapes must be two hex digits.
 TEST_F(ActionDoorTest, ATownNameWithAControlCharacterIsRefused)

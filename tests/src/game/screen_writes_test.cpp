@@ -146,9 +146,11 @@ std::regex writePattern()
         R"(|\b(getTileMap\(\)|tileMap|map)\s*->\s*(add|remove|addWithoutCheck|buildStreet|removeStreet|enqueueForDeletion)\s*\()");
 }
 
-std::vector<Hit> screenWrites()
+// The lines of the screens' sources (the loading scenes aside) that `found` finds, after the
+// quick sieve `may`.
+template <typename Sieve>
+std::vector<Hit> screenLines(std::regex const& found, Sieve may)
 {
-    const std::regex call = writePattern();
     std::vector<Hit> hits;
     const fs::path scenes = fs::path(kRoot) / "src/game/scenes";
     for (fs::directory_entry const& entry : fs::recursive_directory_iterator(scenes)) {
@@ -161,10 +163,15 @@ std::vector<Hit> screenWrites()
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             ++number;
-            if (mayWrite(line) && std::regex_search(codeOf(line), call)) hits.push_back({relative, number, line});
+            if (may(line) && std::regex_search(codeOf(line), found)) hits.push_back({relative, number, line});
         }
     }
     return hits;
+}
+
+std::vector<Hit> screenWrites()
+{
+    return screenLines(writePattern(), mayWrite);
 }
 
 TEST(ScreenWrites, TheHudAndTheMenusChangeTheGameOnlyThroughTheDoor)
@@ -203,6 +210,20 @@ TEST(ScreenWrites, TheHudAndTheMenusChangeTheGameOnlyThroughTheDoor)
     for (Outside const& o : outside) {
         EXPECT_EQ(1u, seen.count(&o)) << o.file << " no longer calls " << o.call << ": take it off the list";
     }
+}
+
+// Where the HUD shows whether a price is held (a red price, a refused tick, a question), it
+// asks the door (queryAction) rather than the stock, so that what it shows is what a tap does.
+TEST(ScreenWrites, TheHudAsksTheDoorWhetherAnActionCanBePaid)
+{
+    const std::regex asked(R"(\bcheckCosts\s*\(|getGlobalStock\(\)\s*\.\s*isAvailable\s*\()");
+    std::string unexpected;
+    for (Hit const& hit : screenLines(asked, [](std::string const& line) {
+             return line.find("checkCosts") != std::string::npos || line.find("isAvailable") != std::string::npos;
+         })) {
+        unexpected += hit.file + ":" + std::to_string(hit.line) + ": " + hit.text + "\n";
+    }
+    EXPECT_EQ("", unexpected) << "screens that judge a price by the stock (ask queryAction)";
 }
 
 // The scan sees what it is meant to see: lines like those the screens had before the door

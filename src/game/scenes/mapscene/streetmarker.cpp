@@ -7,7 +7,7 @@
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
 #include "CCSprite.h"
-#include "game/eco/globalstock.h"
+#include "game/action.h"
 #include "game/gameinstance.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
@@ -108,7 +108,7 @@ void StreetMarker::updateCosts()
     const eco::ResourceAmount cost(&kelmora::resources::coins, price);
     setSingleCost(cost);
     GameInstance* game = getGame();
-    const bool affordable = game && game->getGlobalStock().isAvailable(cost);
+    const bool affordable = game && priceHeld(*game, {cost});
     showCosts(cost, affordable);
     setAllowed(affordable);
 }

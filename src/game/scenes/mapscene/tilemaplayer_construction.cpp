@@ -430,13 +430,18 @@ void TileMapLayer::updateStreetPreview()
     CCAssert(lastUpdatedPlacement, "last_updated_placement");
     PlacementObject* last = lastUpdatedPlacement ? lastUpdatedPlacement : m2;
     last->updateCosts();
+    // The door answers whether the street would be laid: the tick then lays it.
     GameInstance* game = tileMap->getGame();
-    const bool affordable = game && game->getGlobalStock().isAvailable(last->getSingleCost());
-    const bool allowed = ok && affordable;
+    ActionResult asked;
+    asked.code = ActionResult::NotAllowed;
+    if (ok && game)
+        asked = queryAction(*game, kelmora::streetAction(streetType ? *streetType : kelmora::streets::dirt, path));
+    const bool allowed = asked.ok();
     m1->setAllowed(allowed);
     m2->setAllowed(allowed);
     // A refused street says why.
-    setHintKey(!ok ? kStreetBlockedHint : (!affordable ? kStreetNoCoinsHint : kStreetHint));
+    setHintKey(allowed ? kStreetHint
+                       : (asked.code == ActionResult::CannotAfford ? kStreetNoCoinsHint : kStreetBlockedHint));
 
     if (streetPreviewBatch) streetPreviewBatch->removeAllChildrenWithCleanup(true);
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(kStreetPoint);
@@ -463,11 +468,6 @@ bool TileMapLayer::buildStreet()
 {
     GameInstance* game = tileMap->getGame();
     if (!game || !constructionMarker1 || !constructionMarker2) return false;
-    PlacementObject* last = lastUpdatedPlacement ? lastUpdatedPlacement : constructionMarker2;
-    if (!game->getGlobalStock().isAvailable(last->getSingleCost())) {
-        last->flicker();
-        return false;
-    }
     const bool valid1 = constructionMarker1->validateCurrentTile();
     const bool valid2 = constructionMarker2->validateCurrentTile();
     if (!valid1) constructionMarker1->flicker();
@@ -477,6 +477,12 @@ bool TileMapLayer::buildStreet()
     if (findStreetPath(&path)) {
         const ActionResult r =
             executeAction(*game, kelmora::streetAction(streetType ? *streetType : kelmora::streets::dirt, path));
+        if (r.code == ActionResult::CannotAfford) {
+            // The price marker shows what is missing.
+            PlacementObject* last = lastUpdatedPlacement ? lastUpdatedPlacement : constructionMarker2;
+            last->flicker();
+            return false;
+        }
         if (r.ok()) {
             if (scene) scene->setState(MapScene::State_Normal);
             audio::gameSounds.playUiSound(kRoadSound, 1.0f);

@@ -1,4 +1,5 @@
 #include "game/scenes/mapscene/hudbooks/buildingtab.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +260,7 @@ CCNode* BuildingTab::makePriceRow(map::BuildingClass const* c, float width)
         bool covered = false;
         if (game) {
             covered = c->hasFlag(map::Building_PlacedFinished) || perTile
-                          ? game->getGlobalStock().isAvailable(cost)
+                          ? priceHeld(*game, {cost})
                           : cost.amount <= game->getTotalResourceAmount(cost.resource);
         }
         amount->setColor(covered ? kTextColour : kShortColour);

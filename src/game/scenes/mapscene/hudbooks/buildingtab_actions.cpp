@@ -78,7 +78,7 @@ void BuildingTab::placementBuild(CCObject*)
     }
     // The model's order for the class says what the placement costs.
     PlacementOrder const order = PlacementOrder::forClass(*infoBuilding->getClass(), 0, 0);
-    if (!checkCosts(*game, order.costs).ok()) {
+    if (!priceHeld(*game, order.costs)) {
         askQuestion("T_GAME_QUESTION_NOGOLD", order.costs, false);
         return;
     }
@@ -94,7 +94,7 @@ void BuildingTab::instantBuild(CCObject*)
     if (!infoBuilding || !game) {
         return;
     }
-    if (!checkCosts(*game, {instantCost}).ok()) {
+    if (!priceHeld(*game, {instantCost})) {
         askQuestion("T_GAME_QUESTION_NOPRESTIGE", {instantCost}, false);
         return;
     }
@@ -122,7 +122,6 @@ void BuildingTab::doUnlockBuilding(int)
         return;
     }
     map::BuildingClass const* c = infoBuilding->getClass();
-    CCAssert(game->getGlobalStock().isAvailable(c->getUnlockCosts()), "global_stock->isAvailable(*unlock_costs)");
     if (!executeAction(*game, Action("unlock", {c->getTypeId()})).ok()) {
         return;
     }

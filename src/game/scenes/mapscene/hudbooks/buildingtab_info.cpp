@@ -15,6 +15,7 @@
 #include "CCMenu.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "game/action.h"
 #include "game/drawables/drawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/eco/globalstock.h"
@@ -199,8 +200,8 @@ CCNode* BuildingTab::makeCostContainer(std::vector<eco::ResourceAmount> const& c
         eco::ResourceAmount const& cost = costs[static_cast<size_t>(i)];
         bool covered = false;
         if (game && cost.resource) {
-            covered = placedFinished ? game->getGlobalStock().isAvailable(cost)
-                                     : cost.amount <= game->getTotalResourceAmount(cost.resource);
+            covered =
+                placedFinished ? priceHeld(*game, {cost}) : cost.amount <= game->getTotalResourceAmount(cost.resource);
         }
         CCNode* entry = makeCostEntry(cost, covered, false);
         util::MenuItemSpriteExt* button = util::MenuItemSpriteExt::create(
@@ -568,7 +569,7 @@ void BuildingTab::fillBuildPanels(map::BuildingClass const* c, InfoLayout const&
                      4);
     addPanelTitle(top, "T_GAME_TAB_INSTANTBUILD", 4);
     GameInstance* game = getGame();
-    bool const covered = game && game->getGlobalStock().isAvailable(instantCost);
+    bool const covered = game && priceHeld(*game, {instantCost});
     CCNode* entry = makeCostEntry(instantCost, covered, true);
     entry->setAnchorPoint(CCPoint(0.5f, 0.5f));
     entry->setPosition(CCPoint(L.top.width / 2, L.top.height / 4));
