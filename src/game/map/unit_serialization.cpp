@@ -616,6 +616,10 @@ void UnitSerializer::read(Unit* u, DataChunk* c, std::map<unsigned short, MapObj
             return;
         }
         u->setActiveTask(task);
+        if (!task->carriesGoods() && !isEmptyAmount(u->cargo)) {
+            failMapLoad("a unit whose task \"%s\" carries nothing carries goods", task->getTypeId().c_str());
+            return;
+        }
     } else if (!isEmptyAmount(u->cargo)) {
         failMapLoad("a unit without task carries goods");
         return;

@@ -64,6 +64,8 @@ class PickUpTask : public UnitTask {
 public:
     static const std::string factoryKey;
 
+    bool carriesGoods() const override { return true; }
+
     enum PickupTaskState : int32_t {
         PickupTaskState_Start = 0,
         PickupTaskState_FindSource = 1,

@@ -53,6 +53,9 @@ public:
     virtual bool onlyAwaitsSearch() const { return false; }
     // Unit::cancelTasks stops at the first task that answers false.
     virtual bool isCancelable() const { return true; }
+    // True for a task that gives its unit goods to carry (and takes them away again before
+    // it finishes); a unit whose active task answers false carries nothing.
+    virtual bool carriesGoods() const { return false; }
     // The unit carries nothing and holds no transaction.
     virtual void onStarted();
     virtual void onFinished();

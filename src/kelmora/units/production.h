@@ -29,6 +29,7 @@ public:
     bool update(float dt) override;
     bool isIdleWhileUnitBusy() const override { return true; }
     bool isCancelable() const override { return !produced; }
+    bool carriesGoods() const override { return true; }
     // The work house or the source of the unit's transaction: the transaction is cancelled,
     // the cargo dropped and a working unit made idle.
     bool dependsOn(game::map::MapObject* object) override;

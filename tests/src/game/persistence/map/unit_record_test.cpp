@@ -141,6 +141,34 @@ TEST_F(UnitRecordTest, DeliveryOnItsWayIsBookedAgain)
     EXPECT_EQ(first, describe(second));
 }
 
+// Goods in the hands of a unit whose task never carries (a walk to a new job here, an
+// animal's cruise in the content) could never be set down: its task would finish with them.
+// The file is refused; the same goods under a delivery load (above).
+TEST_F(UnitRecordTest, GoodsUnderATaskThatCarriesNothingRefuseTheFile)
+{
+    UnitRecord carrier = worker();
+    carrier.cargoId = grain->getId();
+    carrier.cargoAmount = 5.0f;
+    carrier.active = [](DataChunk* c) {
+        c->writeString("assign_to");
+        c->write(1.0f);
+        c->write(static_cast<uint16_t>(2));  // the bakery
+        c->writeString("bakery");
+        c->write(static_cast<int16_t>(0));
+    };
+    std::unique_ptr<DataChunk> tree(mapTree(town(carrier, worker())));
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, loadIntoNewGame(tree.get()));
+    EXPECT_TRUE(log.contains("a unit whose task \"assign_to\" carries nothing carries goods"));
+
+    carrier.cargoId = 0;
+    carrier.cargoAmount = 0.0f;
+    std::unique_ptr<DataChunk> empty(mapTree(town(carrier, worker())));
+    TileMap* m = loadIntoNewGame(empty.get());
+    ASSERT_TRUE(m);
+    EXPECT_NE(nullptr, dynamic_cast<AssignToTask*>(unitAt(m, 2)->getActiveTask()));
+}
+
 TEST_F(UnitRecordTest, PickUpOnItsWayToTheSourceBooksThePickUp)
 {
     UnitRecord fetcher = worker();
