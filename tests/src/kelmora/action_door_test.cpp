@@ -34,6 +34,12 @@ protected:
     ActionDoor()
     {
         kelmora::registerActionKinds();
+        stockUp();
+    }
+
+    // Coins without bound, 500 of the building materials and prestige, the merchant in town.
+    void stockUp()
+    {
         game::eco::GlobalStock& stock = game->getGlobalStock();
         stock.createStock(&r::coins, std::numeric_limits<float>::infinity());
         for (game::eco::Resource const* res : {&r::prestige, &r::wood, &r::planks, &r::stone, &r::corn}) {
@@ -183,9 +189,11 @@ TEST_F(ActionDoor, EveryKindAnswersItsQueryWithTheChecksOfItsExecution)
         {"a rename to the name it has", [&] { game->setTownName("Oak Hill"); }, [] { return "rename Oak%20Hill"; },
          ActionResult::NotAllowed},
         {"a rename to blanks", nothing, [] { return "renametyped %20%20"; }, ActionResult::NotAllowed},
-        {"a street", nothing, [] { return "street dirt 10 10 14 10"; }, ActionResult::Done},
-        {"a street without coins", noCoins, [] { return "street dirt 10 10 14 10"; }, ActionResult::CannotAfford},
-        {"a street off the map", nothing, [] { return "street dirt 10 10 50 10"; }, ActionResult::CannotPlace},
+        {"a street", nothing, [] { return "street dirt 14 14 18 14"; }, ActionResult::Done},
+        {"a street without coins", noCoins, [] { return "street dirt 14 14 18 14"; }, ActionResult::CannotAfford},
+        {"a street off the map", nothing, [] { return "street dirt 14 14 50 14"; }, ActionResult::CannotPlace},
+        {"a street ending beyond the play area", nothing, [] { return "street dirt 10 10 14 10"; },
+         ActionResult::CannotPlace},
         {"an unlock without prestige", noPrestige, [&] { return "unlock " + locked->getTypeId(); },
          ActionResult::CannotAfford},
         {"an unlock", nothing, [&] { return "unlock " + locked->getTypeId(); }, ActionResult::Done},
@@ -208,15 +216,7 @@ TEST_F(ActionDoor, EveryKindAnswersItsQueryWithTheChecksOfItsExecution)
         map = new contenttest::TileMap(40, 40);
         map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         game->setTileMap(map);
-        game::eco::GlobalStock& stock = game->getGlobalStock();
-        stock.createStock(&r::coins, std::numeric_limits<float>::infinity());
-        for (game::eco::Resource const* res : {&r::prestige, &r::wood, &r::planks, &r::stone, &r::corn}) {
-            stock.createStock(res, 1000.0f);
-        }
-        for (game::eco::Resource const* res : {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone}) {
-            set(*res, 500.0f);
-        }
-        game->getMerchant().setState(game::eco::MerchantState_Available);
+        stockUp();
         town();
         c.setup();
         const Action action = parse(c.action());

@@ -14,6 +14,7 @@
 #include "CCLabelTTF.h"
 #include "CCProgressTimer.h"
 #include "CCSpriteFrameCache.h"
+#include "action_stand_in.h"
 #include "content_ui_fixture.h"
 #include "game/action.h"
 #include "game/eco/broker.h"
@@ -458,22 +459,6 @@ TEST_F(ContextMenuTest, TheSlotOfADismissedWorkerHiresItAgainThroughTheDoor)
 // than the stock would is followed.
 TEST_F(ContextMenuTest, TheMenuShowsWhatTheDoorAnswers)
 {
-    // Replaces a kind's answer to queries while it lives; carrying it out is refused.
-    struct Answer {
-        Answer(std::string const& kind, game::ActionResult::Code code) : kept(*game::findActionKind(kind))
-        {
-            game::ActionKind standIn = kept;
-            standIn.run = [code](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
-                game::ActionResult r;
-                r.code = code;
-                r.reason = "the stand-in says no";
-                return r;
-            };
-            game::registerActionKind(standIn);
-        }
-        ~Answer() { game::registerActionKind(kept); }
-        game::ActionKind kept;
-    };
     Building* church = put(b::church, 14, 14);
     Building* bakery = put(b::bakery, 18, 18);
     Building* site = b::bakery.createInstanceForConstruction(b::bakery.getTypeId());
@@ -515,7 +500,7 @@ TEST_F(ContextMenuTest, TheMenuShowsWhatTheDoorAnswers)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        Answer answer(c.kind, c.code);
+        testsupport::ActionKindStandIn answer(c.kind, c.code);
         ContextMenu* menu = open(c.building);
         ASSERT_NE(nullptr, menu);
         util::MenuItemSpriteExt* button = c.button ? menu->getButton(c.button) : menu->getWorkingButton();

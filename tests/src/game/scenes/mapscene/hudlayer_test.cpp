@@ -17,6 +17,7 @@
 #include "CCMenu.h"
 #include "CCRenderTexture.h"
 #include "CCTextFieldTTF.h"
+#include "action_stand_in.h"
 #include "game/action.h"
 #include "game/buttonhandler.h"
 #include "game/eco/globalstock.h"
@@ -808,16 +809,10 @@ TEST_F(HudTest, TheFastForwardQuestionFollowsTheDoor)
     scene->getGame()->setFastForward(0);
     hud()->stopFastForward();
     setPrestige(15);
-    const game::ActionKind kept = *game::findActionKind("fastforward");
-    game::ActionKind standIn = kept;
-    standIn.run = [](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
-        game::ActionResult r;
-        r.code = game::ActionResult::CannotAfford;
-        return r;
-    };
-    game::registerActionKind(standIn);
-    press(hud()->getSpeedItem());
-    game::registerActionKind(kept);
+    {
+        testsupport::ActionKindStandIn refusing("fastforward", game::ActionResult::CannotAfford);
+        press(hud()->getSpeedItem());
+    }
     auto* question = childOf<game::scenes::Question>(hud());
     ASSERT_NE(nullptr, question);
     EXPECT_EQ("T_GAME_QUESTION_NOPRESTIGE", question->getText());

@@ -15,6 +15,7 @@
 #include "CCRenderTexture.h"
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrameCache.h"
+#include "action_stand_in.h"
 #include "game/action.h"
 #include "game/drawables/drawable.h"
 #include "game/eco/globalstock.h"
@@ -526,17 +527,11 @@ TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
     EXPECT_TRUE(okShown(m));
     {
         // A door that says no: the marker follows it, though the stock holds the price.
-        const game::ActionKind kept = *game::findActionKind("fields");
-        game::ActionKind standIn = kept;
-        standIn.run = [](game::GameInstance&, std::vector<std::string> const&, game::ActionMode) {
-            game::ActionResult r;
-            r.code = game::ActionResult::CannotAfford;
-            return r;
-        };
-        game::registerActionKind(standIn);
-        m->updateCosts();
-        EXPECT_FALSE(okShown(m));
-        game::registerActionKind(kept);
+        {
+            testsupport::ActionKindStandIn refusing("fields", game::ActionResult::CannotAfford);
+            m->updateCosts();
+            EXPECT_FALSE(okShown(m));
+        }
         m->updateCosts();
         EXPECT_TRUE(okShown(m));
     }
