@@ -44,25 +44,23 @@ struct DemoRun {
     std::string views;  // the view tree at the end
 };
 
-// Leak checks stay on without thread-local roots: started from this test, kelmora's main thread
-// hands the checker a bogus dynamic-TLS entry at exit and its tracer dies on it (gcc 12's runtime,
-// glibc 2.36; clean from a shell); the loader's scope list then reads as unreferenced.
+// The programs run with the test environment's leak options: without thread-local roots (started
+// from a test, kelmora's main thread hands the checker a bogus dynamic-TLS entry at exit and its
+// tracer dies on it), with the loader's and the window libraries' known leaks exempt.
 DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const std::string& script,
              const std::string& demoOptions = "")
 {
-    const std::string suppressions = dir.file("lsan.supp");
-    std::ofstream(suppressions) << "leak:add_to_global_resize\n";
     const std::string scriptFile = dir.file(profile + ".txt");
     std::ofstream(scriptFile) << script << "views \"" << dir.file(profile + "-views.json") << "\"\nquit\n";
     const std::string bin = std::filesystem::path(KELMORA_BINARY).parent_path().string();
     const std::string out = dir.file(profile + "-output.txt");
     // The servers draw the seed's pictures before they listen: slow under the sanitizers on a
     // busy machine, so the script waits up to 180 s for them.
-    const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
-                                "' KELMORA_BIN='" + bin + "' KELMORA_DEMO_WAIT=180 KELMORA_COMMUNITY_DEMO='" +
-                                dir.file("demo") + "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions +
-                                " --headless --no-launch-delay " + "--device phone --play sandbox_coast.tmm --data '" +
-                                dir.file(profile) + "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
+    const std::string command = "cd '" + dir.path() + "' && KELMORA_BIN='" + bin +
+                                "' KELMORA_DEMO_WAIT=180 KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
+                                "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions + " --headless --no-launch-delay " +
+                                "--device phone --play sandbox_coast.tmm --data '" + dir.file(profile) +
+                                "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     DemoRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

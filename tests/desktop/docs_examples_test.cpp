@@ -90,14 +90,10 @@ TEST_P(DocsExample, RunsAsWritten)
     }
     testsupport::TempDir dir;
     const std::string script = dir.write("example.sh", example.script);
-    // A window under a virtual display: SDL asks libdbus for a session bus that is not there,
-    // and libdbus's failed attempt leaks its read buffer.
-    const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
     const std::string output = dir.file("output.txt");
     // Runs without --data write to the default folder below XDG_DATA_HOME: kept in the test's folder.
-    const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + dir.file("xdg") +
-                                "' LSAN_OPTIONS=suppressions='" + suppressions + "' PATH='" + binaryFolder() +
-                                "':\"$PATH\" bash -e '" + script + "' > '" + output + "' 2>&1";
+    const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + dir.file("xdg") + "' PATH='" +
+                                binaryFolder() + "':\"$PATH\" bash -e '" + script + "' > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << example.document << ":" << example.line << "\n"
                                                                << example.script << "---\n"

@@ -431,10 +431,6 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
         GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb): the windowed run is not tested";
     }
     testsupport::TempDir dir;
-    // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
-    // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
-    // library is exempt; everything else must be leak-free.
-    const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
     const std::string log = dir.file("window.jsonl");
     // Closing: the window system's quit request (SIGTERM becomes one) once the script's
     // capture after frame 2 shows that frames were drawn (a busy machine may take seconds to
@@ -445,8 +441,7 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
                               "' --script '" + script + "' --platform-log '" + log +
                               "' & pid=\\$!; for i in \\$(seq 1200); do test -s '" + drawn +
                               "' && break; sleep 0.1; done; kill -TERM \\$pid; wait \\$pid";
-    ProcessResult r =
-        runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
+    ProcessResult r = runShell("xvfb-run -a sh -c \"" + inner + "\"", dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
     ASSERT_FALSE(lines.empty()) << r.output;

@@ -423,7 +423,7 @@ struct TourRun {
 };
 
 // Runs a tour against the server at `url` ("" for none); `watch` is called every 100 ms while
-// kelmora runs, under e2e::CommunityLeakCheck.
+// kelmora runs.
 inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, const std::string& url,
                     const std::string& data, const std::string& artefacts, const std::string& name,
                     const std::vector<std::string>& extra, const std::function<void()>& watch = {})
@@ -433,7 +433,6 @@ inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, co
     run.prefix = name + "-";
     const std::string script = artefacts + "/" + name + "-script.txt";
     std::ofstream(script) << scriptOf(steps, artefacts + "/" + run.prefix, launcher.capture);
-    const e2e::CommunityLeakCheck leakCheck(artefacts);
     std::vector<std::string> args = launcher.prefix;
     args.push_back(KELMORA_BINARY);
     args.insert(args.end(), launcher.host.begin(), launcher.host.end());

@@ -420,23 +420,6 @@ inline Launcher savedGameOn(const std::string& device)
             }};
 }
 
-// The leak checker for a run with the community panel, while this lives: without thread-local
-// roots (started from a test, kelmora's main thread hands it a bogus dynamic-TLS entry at exit)
-// and with known leaks of libraries suppressed (the loader's scope lists read as unreferenced as
-// the window's libraries load more; SDL asks libdbus for a session bus the virtual display lacks,
-// and that library leaks). The suppressions are written into folder.
-struct CommunityLeakCheck {
-    explicit CommunityLeakCheck(const std::string& folder)
-    {
-        std::ofstream(folder + "/lsan.supp")
-            << "leak:add_to_global_resize\nleak:_dl_map_object_deps\nleak:libdbus-1.so\n";
-        setenv("LSAN_OPTIONS", ("use_tls=0:suppressions=" + folder + "/lsan.supp").c_str(), 1);
-    }
-    ~CommunityLeakCheck() { unsetenv("LSAN_OPTIONS"); }
-    CommunityLeakCheck(const CommunityLeakCheck&) = delete;
-    CommunityLeakCheck& operator=(const CommunityLeakCheck&) = delete;
-};
-
 inline GameRun play(const Launcher& launcher, const std::vector<Step>& steps, const std::string& artefacts,
                     const std::string& dataDir, const std::string& scratch, const std::string& name,
                     const std::string& time, int seed)

@@ -134,7 +134,6 @@ TEST(Screens, OnThePhoneTheBooksShowTheirTextsClearAndThePanelTagHidesUnderThem)
         {18.0, "tap 450 67", ""},        {19.5, "quit", "quests"},
     };
     const e2e::GameRun run = [&] {
-        const e2e::CommunityLeakCheck leakCheck(scratch.path());
         return e2e::play(headless("phone", "--play sandbox_coast.tmm --online-param nubo4_community_gameid=1"), steps,
                          artefacts, scratch.file("data"), scratch.path(), "run", "2024-03-05 09:30", 5);
     }();

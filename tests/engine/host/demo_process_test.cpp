@@ -140,8 +140,7 @@ protected:
     };
     WindowRun runInWindow(const std::string& options, const std::string& steps, int seconds, const std::string& screen)
     {
-        dir.write("lsan.supp", "leak:libdbus-1.so\n");
-        dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() + " " + options +
+        dir.write("win.sh", demo() + " " + options +
                                 " > demo.log 2>&1 &\n"
                                 "pid=$!\n"
                                 "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
