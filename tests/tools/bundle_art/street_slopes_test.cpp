@@ -34,7 +34,7 @@ void over(Image& to, const Image& frame, int x, int y)
     }
 }
 
-TEST(StreetPieces, AStreetOverASlopeIsOneWayOnTheGround)
+TEST(StreetSlopes, AStreetOverASlopeIsOneWayOnTheGround)
 {
     Manifest m;
     std::string error;
