@@ -50,6 +50,7 @@
 #include "community-protocol/calls.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
+#include "process_cpu.h"
 #include "scratch_folder.h"
 
 extern char** environ;
@@ -495,24 +496,10 @@ private:
     long m_count = 0;
 };
 
-// CPU seconds (user and system) the process has used so far.
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i >= 14) ticks += std::atol(field.c_str());
-    }
-    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 Round httpRound(int port, pid_t server, const Mix& mix, int clients, double seconds, unsigned seed)
 {
     const long overflowsBefore = netstat("ListenOverflows") + netstat("ListenDrops");
-    const double cpuBefore = cpuSeconds(server);
+    const double cpuBefore = testsupport::cpuSeconds(server);
     const int loops = std::min(clients, 4);
     std::vector<Tally> tallies(loops);
     std::vector<long> counts(loops);
@@ -541,7 +528,7 @@ Round httpRound(int port, pid_t server, const Mix& mix, int clients, double seco
     round.p50 = percentile(all, 0.5);
     round.p99 = percentile(all, 0.99);
     round.dropped = netstat("ListenOverflows") + netstat("ListenDrops") - overflowsBefore + closed;
-    round.cores = (cpuSeconds(server) - cpuBefore) / took;
+    round.cores = (testsupport::cpuSeconds(server) - cpuBefore) / took;
     return round;
 }
 
@@ -734,11 +721,17 @@ int main(int argc, char** argv)
         else if (arg == "--repetitions" && i + 1 < argc)
             repetitions = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr,
-                         "usage: bench_community_load [--server PATH] [--compare PATH] [--clients N,N,...] "
-                         "[--seconds S] [--repetitions N]\n");
-            return 2;
+            clientCounts.clear();
+            break;
         }
+    }
+    const bool countsGood =
+        !clientCounts.empty() && std::all_of(clientCounts.begin(), clientCounts.end(), [](int n) { return n > 0; });
+    if (!countsGood || !(seconds > 0) || repetitions < 1) {
+        std::fprintf(stderr,
+                     "usage: bench_community_load [--server PATH] [--compare PATH] [--clients N,N,...] "
+                     "[--seconds S] [--repetitions N] (counts, seconds and repetitions above 0)\n");
+        return 2;
     }
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);

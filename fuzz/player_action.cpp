@@ -27,7 +27,7 @@
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 namespace {
 
@@ -49,10 +49,7 @@ std::unique_ptr<game::GameInstance> smallTown()
     game->getMerchant().setState(game::eco::MerchantState_Available);
     for (const char* line : {"place building_lumberjack 16 16 instant", "place building_residence_00 22 16 instant",
                              "place building_sawmill 16 24 site"}) {
-        std::vector<std::string> words;
-        std::istringstream in(line);
-        for (std::string w; in >> w;) words.push_back(w);
-        game::executeAction(*game, game::Action::fromWords(words));
+        game::executeAction(*game, game::Action::fromLine(line));
     }
     return game;
 }
@@ -71,26 +68,24 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // A town's tens of thousands of coverage features an input: the entropic schedule's
     // bookkeeping would cost more than the input (default_flags.h).
     fuzzdefaults::prependFlags(argc, argv, {"-entropic=0"});
-    static testsupport::ScratchFolder scratch("player_action");
+    static fuzzsupport::ScratchFolder scratch("player_action");
     cocos2d::CCFileUtils::setWriteablePath(scratch.path() + "/");
     cocos2d::CCLogSetSink([](std::string const&) {});
     kelmora::Kelmora::instance();
-    game::UserProfile::getInstance();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096) return 0;
+    // A profile of its own for each input (unlocks and rewards are kept there), never written.
+    game::UserProfile::keepInMemory();
     std::unique_ptr<game::GameInstance> game = smallTown();
     std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
     int n = 0;
     for (std::string line; n < 8 && std::getline(lines, line); ++n) {
-        std::vector<std::string> words;
-        std::istringstream in(line);
-        for (std::string w; in >> w;) words.push_back(w);
-        if (words.empty()) continue;
-        const game::Action action = game::Action::fromWords(words);
+        const game::Action action = game::Action::fromLine(line);
+        if (action.kind.empty()) continue;
         if (!game::checkAction(action).empty()) continue;
         const float before = stockSum(*game);
         const game::ActionResult asked = game::queryAction(*game, action);

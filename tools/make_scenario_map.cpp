@@ -31,16 +31,8 @@ namespace {
 // The table of the options, which the parser and the usage follow.
 void addOptions(cli::CommandLine& line, std::string* tiles, std::string* into)
 {
-    auto text = [](std::string* to) {
-        return [to](std::string const& v, std::string*) {
-            *to = v;
-            return true;
-        };
-    };
-    line.value("--tiles", "MANIFEST", "the art manifest: a map with a tile its tile sets cannot draw is refused",
-               text(tiles));
-    line.value("--into", "DIR", "each description into DIR, named after it with \".tmm\" for its extension",
-               text(into));
+    line.text("--tiles", "MANIFEST", "the art manifest: a map with a tile its tile sets cannot draw is refused", tiles);
+    line.text("--into", "DIR", "each description into DIR, named after it with \".tmm\" for its extension", into);
 }
 
 std::string usage()

@@ -541,10 +541,7 @@ bool makeScenarioMap(const std::string& description, const std::string& out, std
     // for every map makes the bundle's maps the same on every build. The caller's stream goes
     // on afterwards as if no map had been made (a game seeded before a map is made plays as
     // one seeded after).
-    struct KeptStream {
-        const unsigned state = zkutil::globalRand.getState();
-        ~KeptStream() { zkutil::globalRand.setSeed(state); }
-    } kept;
+    const zkutil::RandGuard kept;
     zkutil::globalRand.setSeed(1);
     MapDescription map;
     if (!map.parse(description, error)) return false;

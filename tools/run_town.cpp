@@ -149,33 +149,26 @@ struct Command {
 // The table of the options, which the parser and the usage follow.
 void addOptions(cli::CommandLine& line, Options& o)
 {
-    auto text = [](std::string* to) {
-        return [to](std::string const& v, std::string*) {
-            *to = v;
-            return true;
-        };
-    };
-    line.value("--scenario", "MAP.tmm|PATH",
-               "the scenario of maps/maps.csv with this map file,\nor a map file by its path", text(&o.scenario));
+    line.text("--scenario", "MAP.tmm|PATH",
+              "the scenario of maps/maps.csv with this map file,\nor a map file by its path", &o.scenario);
     line.whole("--slot", "N", "the savegame of a numbered slot of the writable folder (0 to 11)", 0,
                game::SaveGame::getSlotCount(game::SaveGameType_Slot) - 1,
                [&o](long long n) { o.slot = static_cast<int>(n); });
     line.flag("--autosave", "the autosave of the writable folder", [&o] { o.autosave = true; });
-    line.value("--bundle", "DIR", "the folder holding maps/ (default: Resources beside the program)", text(&o.bundle));
-    line.value("--data", "DIR", "the writable folder (default: a fresh folder removed at exit)", text(&o.data));
+    line.text("--bundle", "DIR", "the folder holding maps/ (default: Resources beside the program)", &o.bundle);
+    line.text("--data", "DIR", "the writable folder (default: a fresh folder removed at exit)", &o.data);
     line.decimal("--seconds", "N", "game seconds to run (default 600)", 0.0, std::numeric_limits<double>::infinity(),
                  false, [&o](double v) { o.seconds = v; });
     line.decimal("--dt", "SECONDS", "the fixed step, above 0 and at most 1 (default 0.1)", 0.0, 1.0, true,
                  [&o](double v) { o.dt = v; });
     line.whole("--seed", "N", "seeds both random generators (0 to 4294967295, default 1)", 0, 4294967295LL,
                [&o](long long n) { o.seed = static_cast<unsigned>(n); });
-    line.value("--commands", "FILE", "player actions at game times (docs/run-town.md)", text(&o.commands));
+    line.text("--commands", "FILE", "player actions at game times (docs/run-town.md)", &o.commands);
     line.decimal("--reload-at", "T", "saves the town at game time T and goes on with it loaded back", 0.0,
                  std::numeric_limits<double>::infinity(), false, [&o](double v) { o.reloadAt = v; });
     line.whole("--save-time", "SECONDS", "stamps the savegames with this time (seconds since 1970)", 0, 4294967295LL,
                [&o](long long n) { o.saveTime = static_cast<double>(n); });
-    line.value("--state-hashes", "FILE", "writes a digest of the town's state at every game minute",
-               text(&o.stateHashes));
+    line.text("--state-hashes", "FILE", "writes a digest of the town's state at every game minute", &o.stateHashes);
 }
 
 std::string usage()

@@ -152,7 +152,7 @@ bool decodeText(std::string const& word, std::string* text, std::string* reason)
             c = static_cast<unsigned char>(high * 16 + low);
             i += 2;
         }
-        if (c < 0x20 || c == 0x7f) {
+        if (isControlCharacter(c)) {
             *reason = "the text holds a control character";
             return false;
         }
@@ -549,6 +549,14 @@ Action Action::fromWords(std::vector<std::string> const& words)
     return a;
 }
 
+Action Action::fromLine(std::string const& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return fromWords(words);
+}
+
 void registerActionKind(ActionKind kind)
 {
     registry()[kind.name] = std::move(kind);
@@ -582,9 +590,8 @@ ActionResult queryAction(GameInstance& game, Action const& action)
     if (!bad.empty()) {
         return refusal(ActionResult::NotAllowed, bad);
     }
-    // Copied: a kind may be replaced meanwhile.
-    const ActionKind kind = *findActionKind(action.kind);
-    return kind.run(game, action.args, ActionMode::Check);
+    // A check registers nothing: the kind stays as it is while it runs.
+    return findActionKind(action.kind)->run(game, action.args, ActionMode::Check);
 }
 
 ActionResult executeAction(GameInstance& game, Action const& action)
@@ -594,11 +601,11 @@ ActionResult executeAction(GameInstance& game, Action const& action)
         return refusal(ActionResult::NotAllowed, bad);
     }
     // Copied: a kind may be replaced while it runs (the recorder may register).
-    const ActionKind kind = *findActionKind(action.kind);
+    const auto run = findActionKind(action.kind)->run;
     // An action carried out inside another is part of it: only the outer one is heard.
     static int depth = 0;
     ++depth;
-    const ActionResult r = kind.run(game, action.args, ActionMode::Apply);
+    const ActionResult r = run(game, action.args, ActionMode::Apply);
     --depth;
     if (r.ok() && depth == 0 && recorder()) {
         recorder()(game, action);

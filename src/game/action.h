@@ -30,6 +30,8 @@ struct Action {
     std::string text() const;
     // The words of a line (split at white space): the first is the kind.
     static Action fromWords(std::vector<std::string> const& words);
+    // The action of a line of such words ("tax 0.5"); an empty kind for a blank line.
+    static Action fromLine(std::string const& line);
 };
 
 // What a kind of action does. `checkWords` sees the arguments only (their number is checked

@@ -112,7 +112,7 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
             continue;
         }
         // What the piece's making draws goes back unless the piece stays.
-        const unsigned generator = zkutil::globalRand.getState();
+        zkutil::RandGuard generator;
         map::Building* piece = fieldClass.createInstance("");
         if (!piece) {
             refuse(ActionResult::CannotPlace);
@@ -127,7 +127,6 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
                 }
             }
             delete piece;
-            zkutil::globalRand.setSeed(generator);
             if (!fits) {
                 refuse(ActionResult::CannotPlace);
                 continue;
@@ -138,10 +137,10 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
         }
         if (!tileMap->add(at.x, at.y, piece)) {
             delete piece;
-            zkutil::globalRand.setSeed(generator);
             refuse(ActionResult::CannotPlace);
             continue;
         }
+        generator.keep();
         if (priced) pay(stock, {pieceCost});
         result.paid += priced ? pieceCost.amount : 0.0f;
         piece->getClass()->onBuildingPlaced(piece, tileMap, at.x, at.y);

@@ -51,22 +51,6 @@ bool checking(ActionMode mode)
     return mode == ActionMode::Check;
 }
 
-// The rules' generator as it stands, put back when the guard ends unless kept: what a refused
-// or merely checked placement drew (a class's look) leaves no trace.
-class GeneratorGuard {
-public:
-    GeneratorGuard() : state(zkutil::globalRand.getState()) {}
-    ~GeneratorGuard()
-    {
-        if (!kept) zkutil::globalRand.setSeed(state);
-    }
-    void keep() { kept = true; }
-
-private:
-    unsigned state;
-    bool kept = false;
-};
-
 // Costs of the same resource summed: each must be available as a whole.
 std::map<eco::Resource const*, float> summedCosts(std::vector<eco::ResourceAmount> const& costs)
 {
@@ -210,7 +194,7 @@ ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order, Acti
     }
     // The tile map decides whether it stands there.
     map::BuildingClass const& cls = *order.buildingClass;
-    GeneratorGuard generator;
+    zkutil::RandGuard generator;
     // A site is told what it becomes; a finished building without a look of its own takes the class's.
     map::Building* building =
         order.instant
@@ -688,18 +672,15 @@ ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed, Act
 
 bool hasControlCharacter(std::string const& text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); });
 }
 
 std::string safeTownName(std::string const& stored)
 {
     std::string name = stored;
     for (char& c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) c = ' ';
+        if (isControlCharacter(static_cast<unsigned char>(c))) c = ' ';
     }
     return name;
 }

@@ -166,7 +166,12 @@ ActionResult renameTown(GameInstance& game, std::string const& typed, ActionMode
 // limits its length itself); the content hears the trimmed name.
 ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed, ActionMode mode = ActionMode::Apply);
 
-// Whether the text holds a control character (a byte below 0x20, or 0x7F).
+// A control character: a byte below 0x20, or 0x7F.
+inline bool isControlCharacter(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+// Whether the text holds one.
 bool hasControlCharacter(std::string const& text);
 // A stored town name as the game shows and keeps it: each control character a space.
 std::string safeTownName(std::string const& stored);

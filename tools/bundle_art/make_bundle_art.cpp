@@ -278,25 +278,19 @@ bool writeAnimations(const Options& o, const std::vector<std::pair<std::string, 
 // never an empty one (an empty folder would be the root).
 void addOptions(cli::CommandLine& line, Options& o)
 {
-    auto text = [](std::string* to) {
-        return [to](const std::string& v, std::string*) {
-            *to = v;
-            return true;
-        };
-    };
-    line.value("--manifest", "FILE", "the art manifest (tools/art/art.manifest)", text(&o.manifest));
-    line.value("--out", "DIR", "the bundle folder the sheets and files go to", text(&o.out));
-    line.value("--index", "FILE", "write \"frame<TAB>sheet\" lines for every frame", text(&o.index));
-    line.value("--contact", "DIR", "write contact sheets of every sheet's frames there", text(&o.contact));
-    line.value("--animations", "DIR", "copy the animation scripts of DIR, each checked against the frames",
-               text(&o.animations));
-    line.value("--font", "TTF", "the font of the contact sheets' names", text(&o.font));
-    line.value("--draw", "FRAME", "draw one frame as drawn, before trimming (with --png)", text(&o.draw));
+    line.text("--manifest", "FILE", "the art manifest (tools/art/art.manifest)", &o.manifest);
+    line.text("--out", "DIR", "the bundle folder the sheets and files go to", &o.out);
+    line.text("--index", "FILE", "write \"frame<TAB>sheet\" lines for every frame", &o.index);
+    line.text("--contact", "DIR", "write contact sheets of every sheet's frames there", &o.contact);
+    line.text("--animations", "DIR", "copy the animation scripts of DIR, each checked against the frames",
+              &o.animations);
+    line.text("--font", "TTF", "the font of the contact sheets' names", &o.font);
+    line.text("--draw", "FRAME", "draw one frame as drawn, before trimming (with --png)", &o.draw);
     line.whole("--scale", "1|2", "the scale --draw draws at (default 1)", 1, 2,
                [&o](long long n) { o.scale = static_cast<int>(n); });
-    line.value("--png", "OUT.png", "the file --draw writes", text(&o.png));
-    line.value("--preview", "OUT.png", "draw a small town of the art as a player sees it", text(&o.preview));
-    line.value("--theme", "summer|winter", "the theme of the preview (default summer)", text(&o.theme));
+    line.text("--png", "OUT.png", "the file --draw writes", &o.png);
+    line.text("--preview", "OUT.png", "draw a small town of the art as a player sees it", &o.preview);
+    line.text("--theme", "summer|winter", "the theme of the preview (default summer)", &o.theme);
     line.whole("--jobs", "N", "threads that draw (1 to 64, default 4)", 1, 64,
                [&o](long long n) { o.jobs = static_cast<int>(n); });
 }

@@ -35,20 +35,14 @@ struct Options {
 // The table of the options, which the parser and the usage follow.
 void addOptions(cli::CommandLine& line, Options& o)
 {
-    auto text = [](std::string* to) {
-        return [to](const std::string& v, std::string*) {
-            *to = v;
-            return true;
-        };
-    };
     line.whole("--port", "N", "port on 127.0.0.1 (0, the default: any free port)", 0, 65535,
                [&o](long long n) { o.port = static_cast<int>(n); });
-    line.value("--db", "FILE", "the SQLite database (default: in memory, gone at exit)", text(&o.db));
-    line.value("--data", "DIR",
-               "uploads go to DIR/uploads (default: FILE.data beside --db, else a\ntemporary folder removed at exit)",
-               text(&o.data));
-    line.value("--seed", "FILE", "demo data loaded when the database is empty", text(&o.seed));
-    line.value("--log", "FILE", "one JSON line per request appended, secrets masked", text(&o.log));
+    line.text("--db", "FILE", "the SQLite database (default: in memory, gone at exit)", &o.db);
+    line.text("--data", "DIR",
+              "uploads go to DIR/uploads (default: FILE.data beside --db, else a\ntemporary folder removed at exit)",
+              &o.data);
+    line.text("--seed", "FILE", "demo data loaded when the database is empty", &o.seed);
+    line.text("--log", "FILE", "one JSON line per request appended, secrets masked", &o.log);
     line.value("--fault", "PATH=KIND",
                "PATH answers with a fault: delay[:MS], html, 500, drop or cut;\nKIND*N: only the first N requests of "
                "PATH (repeatable)",

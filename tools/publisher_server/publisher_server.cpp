@@ -22,13 +22,10 @@ void onSignal(int)
 // The table of the options, which the parser and the usage follow.
 void addOptions(cli::CommandLine& line, std::string* seedFolder)
 {
-    line.value("--seed", "FOLDER",
-               std::string("the folder of apps.json and thirdparty_appkeys.json\n(default ") +
-                   KELMORA_PUBLISHER_SEED_DIR + ")",
-               [seedFolder](const std::string& v, std::string*) {
-                   *seedFolder = v;
-                   return true;
-               });
+    line.text("--seed", "FOLDER",
+              std::string("the folder of apps.json and thirdparty_appkeys.json\n(default ") +
+                  KELMORA_PUBLISHER_SEED_DIR + ")",
+              seedFolder);
 }
 
 std::string usage()

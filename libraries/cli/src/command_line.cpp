@@ -28,6 +28,14 @@ void CommandLine::value(const std::string& name, const std::string& valueName, c
     add(Option{name, {valueName.empty() ? "VALUE" : valueName}, help, std::function<void()>(), std::move(one)});
 }
 
+void CommandLine::text(const std::string& name, const std::string& valueName, const std::string& help, std::string* to)
+{
+    value(name, valueName, help, [to](const std::string& v, std::string*) {
+        *to = v;
+        return true;
+    });
+}
+
 void CommandLine::values(const std::string& name, const std::vector<std::string>& valueNames, const std::string& help,
                          ApplyAll apply)
 {

@@ -157,9 +157,11 @@ Building* BuildingClass::createInstance(std::string const& objectTypeId) const
 Building* BuildingClass::createInactiveInstance(std::string const& objectTypeId) const
 {
     // A preview of the screens: what its making draws leaves the rules' generator as it was.
-    const unsigned kept = zkutil::globalRand.getState();
-    Building* b = createInstance();
-    zkutil::globalRand.setSeed(kept);
+    Building* b = nullptr;
+    {
+        const zkutil::RandGuard kept;
+        b = createInstance();
+    }
     b->setState(BuildingState_Inactive);
     if (!objectTypeId.empty()) {
         b->setObjectTypeId(objectTypeId);

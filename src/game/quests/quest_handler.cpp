@@ -22,8 +22,10 @@ const char* const kSandboxRenames[][2] = {
     {"SANDBOX_QUEST_CLOTHES_02", "SANDBOX_QUEST_CLOTHES_03"}, {"SANDBOX_QUEST_JEWELS_02", "SANDBOX_QUEST_JEWELS_03"},
 };
 
-// The quest id at the start of a tracker record, read without consuming it.
-bool peekQuestId(DataChunk const* record, std::string* id)
+// The quest id at the start of a tracker record, read without consuming it, and whether the
+// record was saved past waiting (running, succeeded or failed): its state, a 32-bit
+// little-endian integer, follows the id. False for a record too short to hold the id.
+bool peekQuestRecord(DataChunk const* record, std::string* id, bool* pastWaiting)
 {
     std::string const payload = record->getPayload();
     if (payload.size() < 2) {
@@ -34,26 +36,13 @@ bool peekQuestId(DataChunk const* record, std::string* id)
         return false;
     }
     *id = payload.substr(2, length);
-    return true;
-}
-
-// Whether a tracker record was saved past waiting (running, succeeded or failed): its state, a
-// 32-bit little-endian integer, follows the quest id.
-bool savedPastWaiting(DataChunk const* record)
-{
-    std::string const payload = record->getPayload();
-    if (payload.size() < 2) {
-        return false;
-    }
-    size_t const at = 2 + (static_cast<unsigned char>(payload[0]) | (static_cast<unsigned char>(payload[1]) << 8));
-    if (payload.size() < at + 4) {
-        return false;
-    }
+    size_t const at = 2 + length;
     uint32_t state = 0;
-    for (int i = 3; i >= 0; --i) {
+    for (int i = 3; payload.size() >= at + 4 && i >= 0; --i) {
         state = state << 8 | static_cast<unsigned char>(payload[at + static_cast<size_t>(i)]);
     }
-    return state >= QuestState_Running && state <= QuestState_Failed;
+    *pastWaiting = payload.size() >= at + 4 && state >= QuestState_Running && state <= QuestState_Failed;
+    return true;
 }
 }  // namespace
 
@@ -378,7 +367,8 @@ bool QuestHandler::loadFrom(DataChunk* chunk)
             continue;
         }
         std::string id;
-        if (!peekQuestId(child, &id)) {
+        bool pastWaiting = false;
+        if (!peekQuestRecord(child, &id, &pastWaiting)) {
             cocos2d::CCLog("quests: a saved quest record has no quest id; skipped");
             continue;
         }
@@ -389,7 +379,7 @@ bool QuestHandler::loadFrom(DataChunk* chunk)
         }
         // A quest running when the game was saved is no news when it is read back: its
         // new-quest ticket opens quietly.
-        m_restoringRunning = savedPastWaiting(child) ? quest : nullptr;
+        m_restoringRunning = pastWaiting ? quest : nullptr;
         QuestTracker* tracker = startNewQuest(quest);
         if (tracker) {
             tracker->deserialize(child);

@@ -110,6 +110,36 @@ std::string commandOf(const std::string& line)
     return space == std::string::npos ? "" : line.substr(space + 1);
 }
 
+// kelmora headless on the phone, recording its actions into `record`; `play` is what it plays.
+e2e::Launcher recordingLauncher(const std::string& record, const std::string& play)
+{
+    return e2e::Launcher{10.0, "capture", [record, play](const std::string& args) {
+                             return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 --play " + play +
+                                    " --record-actions '" + record + "' " + args;
+                         }};
+}
+
+// Runs the record's replay line (run-town's options) stamped with the played save's time, and
+// expects the savegame written into `replayed` (its savegames/save00/) to equal the played one
+// of `data`, byte for byte.
+void expectReplayWritesTheSameSave(const std::string& replayLine, const std::string& data, const std::string& replayed,
+                                   const testsupport::TempDir& scratch)
+{
+    const std::string saved = data + "/savegames/save00/";
+    const uint32_t stamp = saveTime(testsupport::readFile(saved + "save"));
+    ASSERT_GT(stamp, 0u);
+    const e2e::ProcessResult replay = e2e::runShell(
+        "'" RUN_TOWN "' " + replayLine + " --save-time " + std::to_string(stamp), scratch.file("replay.txt"));
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_EQ(replay.output.find("refused"), std::string::npos) << replay.output;
+    for (const char* file : {"save", "map", "data"}) {
+        SCOPED_TRACE(file);
+        const std::string played = testsupport::readFile(saved + file);
+        EXPECT_FALSE(played.empty());
+        EXPECT_TRUE(played == testsupport::readFile(replayed + "/savegames/save00/" + file));
+    }
+}
+
 }  // namespace
 
 TEST(RecordActions, APlayedSessionReplaysInTheTownRunnerToTheSameSavegame)
@@ -119,12 +149,7 @@ TEST(RecordActions, APlayedSessionReplaysInTheTownRunnerToTheSameSavegame)
     const std::string record = scratch.file("session.txt");
     const std::string data = scratch.file("data");
     const std::vector<e2e::Step> steps = session();
-    const e2e::Launcher launcher{10.0, "capture", [record](const std::string& args) {
-                                     return "'" KELMORA_BINARY
-                                            "' --headless --device phone --dt 0.1 --play "
-                                            "sandbox_valley.tmm --record-actions '" +
-                                            record + "' " + args;
-                                 }};
+    const e2e::Launcher launcher = recordingLauncher(record, "sandbox_valley.tmm");
     const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
     e2e::expectClean(run);
     e2e::expectPictures(run, steps);
@@ -166,22 +191,9 @@ TEST(RecordActions, APlayedSessionReplaysInTheTownRunnerToTheSameSavegame)
     }
 
     // The replay, into a data folder of its own, with the session's last save time.
-    const std::string saved = data + "/savegames/save00/";
-    const uint32_t stamp = saveTime(testsupport::readFile(saved + "save"));
-    ASSERT_GT(stamp, 0u);
     const std::string replayData = scratch.file("replay-data");
-    const e2e::ProcessResult replay =
-        e2e::runShell("'" RUN_TOWN "' " + lines.back().substr(replayPrefix.size()) + " --data '" + replayData +
-                          "' --save-time " + std::to_string(stamp),
-                      scratch.file("replay.txt"));
-    ASSERT_EQ(replay.exitCode, 0) << replay.output;
-    EXPECT_EQ(replay.output.find("refused"), std::string::npos) << replay.output;
-    for (const char* file : {"save", "map", "data"}) {
-        SCOPED_TRACE(file);
-        const std::string played = testsupport::readFile(saved + file);
-        EXPECT_FALSE(played.empty());
-        EXPECT_TRUE(played == testsupport::readFile(replayData + "/savegames/save00/" + file));
-    }
+    expectReplayWritesTheSameSave(lines.back().substr(replayPrefix.size()) + " --data '" + replayData + "'", data,
+                                  replayData, scratch);
 }
 
 // Corn fields planted from the build book replay as played: a valley town with a farm (the
@@ -223,12 +235,7 @@ TEST(RecordActions, CornFieldsPlantedFromTheBuildBookReplayToTheSameSavegame)
         {18.0, e2e::tap(e2e::kFastForward), ""},
         {20.0, "quit", "fields-08-end"},
     };
-    const e2e::Launcher launcher{10.0, "capture", [record](const std::string& args) {
-                                     return "'" KELMORA_BINARY
-                                            "' --headless --device phone --dt 0.1 --play slot:0 "
-                                            "--record-actions '" +
-                                            record + "' " + args;
-                                 }};
+    const e2e::Launcher launcher = recordingLauncher(record, "slot:0");
     const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
     e2e::expectClean(run);
     e2e::expectPictures(run, steps);
@@ -256,19 +263,7 @@ TEST(RecordActions, CornFieldsPlantedFromTheBuildBookReplayToTheSameSavegame)
     const std::string copyWord = "--data COPY-OF-THE-GAME'S-DATA-FOLDER";
     ASSERT_NE(replayLine.find(copyWord), std::string::npos);
     replayLine.replace(replayLine.find(copyWord), copyWord.size(), "--data '" + before + "'");
-    const std::string saved = data + "/savegames/save00/";
-    const uint32_t stamp = saveTime(testsupport::readFile(saved + "save"));
-    ASSERT_GT(stamp, 0u);
-    const e2e::ProcessResult replay = e2e::runShell(
-        "'" RUN_TOWN "' " + replayLine + " --save-time " + std::to_string(stamp), scratch.file("replay.txt"));
-    ASSERT_EQ(replay.exitCode, 0) << replay.output;
-    EXPECT_EQ(replay.output.find("refused"), std::string::npos) << replay.output;
-    for (const char* file : {"save", "map", "data"}) {
-        SCOPED_TRACE(file);
-        const std::string bytes = testsupport::readFile(saved + file);
-        EXPECT_FALSE(bytes.empty());
-        EXPECT_TRUE(bytes == testsupport::readFile(before + "/savegames/save00/" + file));
-    }
+    expectReplayWritesTheSameSave(replayLine, data, before, scratch);
 }
 
 // A record that cannot be written stops the start before anything is written: the message

@@ -251,7 +251,7 @@ TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
 
 TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 {
-    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = missingWindowTools(true); !why.empty()) GTEST_SKIP() << why;
     // A picture every 30 frames; once the click has been heard and two more pictures taken, the
     // window is closed as by a window manager's close button and the last picture is read.
     dir.write("win.txt", screenshotScript(30));

@@ -165,12 +165,16 @@ TEST(HostOptions, AFolderThatMayNotBeWrittenIsNamedAsSuch)
             o.writablePath = c.data;
             std::string error;
             const bool refused = !ccPrepareHostFolders(o, &error);
-            if (error != "the data folder " + c.data + c.message) std::fprintf(stderr, "%s\n", error.c_str());
-            return refused && error == "the data folder " + c.data + c.message;
+            const std::string want = "the data folder " + c.data + c.message;
+            if (error != want) std::fprintf(stderr, "%s\n", error.c_str());
+            return refused && error == want;
         });
         if (outcome == testsupport::AsNobody::NoOtherUser) GTEST_SKIP() << "root, and no other user to become";
         EXPECT_EQ(testsupport::AsNobody::Passed, outcome) << "the message differs";
     }
+    // Writable again, so that the folder can be removed by a user other than root.
+    ::chmod(dir.file("locked/kelmora").c_str(), 0755);
+    ::chmod(dir.file("locked").c_str(), 0755);
 }
 
 // The files of a run are checked before it: a script that cannot be read or understood, and

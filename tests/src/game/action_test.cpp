@@ -91,10 +91,7 @@ TEST_F(ActionDoorTest, WhatIsCarriedOutIsRecordedAndReplaysAlike)
     game.reset();
     game = savetest::makeGame("Oakham", 8, 100.0f);
     for (std::string const& line : want) {
-        std::vector<std::string> words;
-        std::istringstream in(line);
-        for (std::string w; in >> w;) words.push_back(w);
-        EXPECT_TRUE(game::executeAction(*game, game::Action::fromWords(words)).ok()) << line;
+        EXPECT_TRUE(game::executeAction(*game, game::Action::fromLine(line)).ok()) << line;
     }
     EXPECT_EQ(first, game->getTownName());
     EXPECT_EQ(rate, game->getEconomy().getTaxRate());
@@ -117,7 +114,9 @@ TEST_F(ActionDoorTest, APriceIsHeldExactlyWhenPayingItWouldBeDone)
     for (Case const& c : cases) {
         const game::Action pay = game::payAction(c.costs);
         EXPECT_EQ(c.held, game::priceHeld(*game, c.costs)) << pay.text();
-        if (!c.costs.empty()) EXPECT_EQ(c.held, game::queryAction(*game, pay).ok()) << pay.text();
+        if (!c.costs.empty()) {
+            EXPECT_EQ(c.held, game::queryAction(*game, pay).ok()) << pay.text();
+        }
     }
     EXPECT_EQ(100.0f, coins());
     EXPECT_TRUE(recorded.empty());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "action_test_support.h"
 #include "game/action.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
@@ -84,13 +85,7 @@ protected:
         }
         return (hired ? std::string("hired") : game::digestState(*game).toLine()) + jobs;
     }
-    static Action parse(std::string const& line)
-    {
-        std::vector<std::string> w;
-        std::istringstream in(line);
-        for (std::string word; in >> word;) w.push_back(word);
-        return Action::fromWords(w);
-    }
+    static Action parse(std::string const& line) { return Action::fromLine(line); }
 };
 
 // Each case sets the town up and names the action; the action is asked about first, then
@@ -218,6 +213,7 @@ TEST_F(ActionDoor, EveryKindAnswersItsQueryWithTheChecksOfItsExecution)
         game->setTileMap(map);
         stockUp();
         town();
+        ASSERT_FALSE(HasFatalFailure()) << "the town";
         c.setup();
         const Action action = parse(c.action());
         ASSERT_EQ("", game::checkAction(action)) << action.text();
@@ -245,8 +241,8 @@ TEST_F(ActionDoor, EveryKindAnswersItsQueryWithTheChecksOfItsExecution)
 // door hears all three, and the words carried out once more on a like town do the same.
 TEST_F(ActionDoor, TheRebindOfADismissedWorkerGoesThroughTheDoorAndReplays)
 {
-    std::vector<std::string> heard;
-    game::setActionRecorder([&heard](game::GameInstance&, Action const& a) { heard.push_back(a.text()); });
+    testsupport::HeardActions listener;
+    std::vector<std::string> const& heard = listener.heard;
     const auto makeTown = [this] {
         addUnit("townie", 10, 20);
         addUnit("townie", 12, 20);
@@ -262,7 +258,7 @@ TEST_F(ActionDoor, TheRebindOfADismissedWorkerGoesThroughTheDoorAndReplays)
         bound = r.unit;
         jobs.push_back(r.amount);
     }
-    game::setActionRecorder(nullptr);
+    listener.stop();
     EXPECT_EQ((std::vector<float>{1.0f, 0.0f, 1.0f}), jobs);
     const int number = game::unitNumber(*game, bound);
     ASSERT_GT(number, 0);

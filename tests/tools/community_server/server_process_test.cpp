@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "community_test_support.h"
+#include "process_cpu.h"
 
 extern char** environ;
 
@@ -252,20 +253,6 @@ TEST(CommunityServerProgram, APortInUseEndsTheSecondServer)
 
 namespace {
 
-// CPU seconds (user and system) the process has used so far.
-double cpuSeconds(pid_t pid)
-{
-    std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
-    stat = stat.substr(stat.rfind(')') + 2);  // past the command's name
-    std::istringstream fields(stat);
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i >= 14) ticks += std::atol(field.c_str());  // utime, stime
-    }
-    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 int portOf(const std::string& url)
 {
     return std::atoi(url.c_str() + url.rfind(':') + 1);
@@ -372,7 +359,7 @@ TEST(CommunityServerProgram, OutOfDescriptorsIdleConnectionsMakeRoomForANewReque
             }
         }
         const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = cpuSeconds(server.pid());
+        const double cpuBefore = testsupport::cpuSeconds(server.pid());
         const int fresh = connectTo(port);
         EXPECT_EQ(200, statusOf(exchangeOn(fresh, kListRequest)));
         ::close(fresh);
@@ -381,7 +368,7 @@ TEST(CommunityServerProgram, OutOfDescriptorsIdleConnectionsMakeRoomForANewReque
                    .errorCode());
         // Left alone with the held connections (and any still queued), the server rests.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double cpu = cpuSeconds(server.pid()) - cpuBefore;
+        const double cpu = testsupport::cpuSeconds(server.pid()) - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(cpu, 0.4 * wall) << cpu << " s of CPU in " << wall << " s";
         for (int fd : held) ::close(fd);
@@ -403,7 +390,7 @@ TEST(CommunityServerProgram, OutOfDescriptorsWithEveryConnectionBusyNewOnesWaitT
     const int port = portOf(server.waitForUrl());
     ASSERT_GT(port, 0) << server.err();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuBefore = cpuSeconds(server.pid());
+    const double cpuBefore = testsupport::cpuSeconds(server.pid());
     std::vector<int> clients;
     for (int i = 0; i < 80; ++i) {
         clients.push_back(connectTo(port));
@@ -412,7 +399,7 @@ TEST(CommunityServerProgram, OutOfDescriptorsWithEveryConnectionBusyNewOnesWaitT
     // The clients keep their connections open as keep-alive clients do.
     EXPECT_EQ(80, answeredOn(clients, 60));
     for (int fd : clients) ::close(fd);
-    const double cpu = cpuSeconds(server.pid()) - cpuBefore;
+    const double cpu = testsupport::cpuSeconds(server.pid()) - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(cpu, 0.4 * wall) << cpu << " s of CPU in " << wall << " s";
     EXPECT_EQ(0, server.stop());

@@ -19,6 +19,8 @@ public:
     // An option with the name of one already added replaces it in its place.
     void flag(const std::string& name, const std::string& help, std::function<void()> apply);
     void value(const std::string& name, const std::string& valueName, const std::string& help, Apply apply);
+    // An option whose value is stored as it stands.
+    void text(const std::string& name, const std::string& valueName, const std::string& help, std::string* to);
     // An option followed by one value for each of `valueNames`.
     void values(const std::string& name, const std::vector<std::string>& valueNames, const std::string& help,
                 ApplyAll apply);

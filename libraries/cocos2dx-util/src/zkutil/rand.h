@@ -57,4 +57,23 @@ extern Rand globalRand;
 // moves the rules' generator, so a town runs the same with a view and without one.
 extern Rand viewRand;
 
+// A generator's state as it stands, put back when the guard ends unless kept: what a refused
+// or merely checked step drew leaves no trace.
+class RandGuard {
+public:
+    explicit RandGuard(Rand& rand = globalRand) : m_rand(rand), m_state(rand.getState()) {}
+    ~RandGuard()
+    {
+        if (!m_kept) m_rand.setSeed(m_state);
+    }
+    RandGuard(const RandGuard&) = delete;
+    RandGuard& operator=(const RandGuard&) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    Rand& m_rand;
+    unsigned int m_state;
+    bool m_kept = false;
+};
+
 }  // namespace zkutil

@@ -224,12 +224,12 @@ void FieldPlacement::updateCosts()
         setAllowed(true);
         return;
     }
+    const int fitting = countValidPieces();
     eco::ResourceAmount cost = getCosts().front();
-    cost.amount *= static_cast<float>(countValidPieces());
+    cost.amount *= static_cast<float>(fitting);
     setSingleCost(cost);
     // The door answers whether every piece that fits would be planted and paid.
     GameInstance* game = getGame();
-    const int fitting = countValidPieces();
     const ActionResult asked =
         game && fieldClass && fitting > 0 ? queryAction(*game, plantAction(true)) : ActionResult();
     const bool affordable = game && (fitting == 0 || (asked.ok() && asked.amount == static_cast<float>(fitting)));

@@ -89,10 +89,7 @@ bool PlacementObject::controlsBoxOnScreen(CCRect& box)
             }
             if (!found) continue;
         }
-        const CCPoint a = controlsNode->convertToWorldSpace(r.origin);
-        const CCPoint b =
-            controlsNode->convertToWorldSpace(CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height));
-        const CCRect world(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        const CCRect world = CCRectApplyAffineTransform(r, controlsNode->nodeToWorldTransform());
         box = any ? util::rectUnion(box, world) : world;
         any = true;
     }

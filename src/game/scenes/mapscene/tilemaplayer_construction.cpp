@@ -186,17 +186,6 @@ zkutil::CCOutlineLabelTTF* hintLine(std::string const& text, float width)
     if (label) label->setColor(kHintColour);
     return label;
 }
-
-bool screenBox(CCNode* node, CCRect& box)
-{
-    if (!node || !node->getParent()) return false;
-    const CCRect r = node->boundingBox();
-    const CCPoint a = node->getParent()->convertToWorldSpace(r.origin);
-    const CCPoint b =
-        node->getParent()->convertToWorldSpace(CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height));
-    box = CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-    return true;
-}
 }  // namespace
 
 void TileMapLayer::showHint(std::string const& key, bool high)
@@ -234,9 +223,8 @@ CCNode* TileMapLayer::getHintLabel() const
 
 void TileMapLayer::placeHint()
 {
-    if (!hintLabel || !hintLabelTop) return;
-    CCRect line;
-    if (!screenBox(hintLabel, line)) return;
+    if (!hintLabel || !hintLabelTop || !hintLabel->getParent()) return;
+    CCRect line = CCRectApplyAffineTransform(hintLabel->boundingBox(), hintLabel->getParent()->nodeToWorldTransform());
     // A little room around the line: its outline and the buttons' shadows.
     const float margin = 4.0f;
     line = CCRect(line.origin.x - margin, line.origin.y - margin, line.size.width + 2 * margin,

@@ -14,7 +14,7 @@
 #include "CCLabelTTF.h"
 #include "CCProgressTimer.h"
 #include "CCSpriteFrameCache.h"
-#include "action_stand_in.h"
+#include "action_test_support.h"
 #include "content_ui_fixture.h"
 #include "game/action.h"
 #include "game/eco/broker.h"
@@ -422,8 +422,8 @@ public:
 // names the dismissed worker by its number on the map.
 TEST_F(ContextMenuTest, TheSlotOfADismissedWorkerHiresItAgainThroughTheDoor)
 {
-    std::vector<std::string> heard;
-    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    testsupport::HeardActions listener;
+    std::vector<std::string> const& heard = listener.heard;
     auto* first = new Worker();
     first->setPosition(10, 20);
     map->add(first);
@@ -443,7 +443,7 @@ TEST_F(ContextMenuTest, TheSlotOfADismissedWorkerHiresItAgainThroughTheDoor)
     tap(slot);
     EXPECT_EQ(std::vector<game::map::Unit*>{first}, bakery->getWorkers());
     EXPECT_EQ(nullptr, second->getFutureUnitClass());
-    game::setActionRecorder(nullptr);
+    listener.stop();
     EXPECT_EQ((std::vector<std::string>{"worker 18 18", "worker 18 18 1",
                                         "worker 18 18 1 " + std::to_string(game::unitNumber(*game, first))}),
               heard);

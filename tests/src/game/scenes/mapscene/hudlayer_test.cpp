@@ -17,7 +17,7 @@
 #include "CCMenu.h"
 #include "CCRenderTexture.h"
 #include "CCTextFieldTTF.h"
-#include "action_stand_in.h"
+#include "action_test_support.h"
 #include "game/action.h"
 #include "game/buttonhandler.h"
 #include "game/eco/globalstock.h"
@@ -898,8 +898,8 @@ TEST_F(HudTest, TheDailyRewardIsTakenThroughTheDoor)
     game::Properties& profile = game::UserProfile::getInstance()->getProperties();
     profile.put("dailyreward.min", 0);
     profile.put("dailyreward.lastgranted", 1391418307LL - 3 * 3600);
-    std::vector<std::string> heard;
-    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    testsupport::HeardActions listener;
+    std::vector<std::string> const& heard = listener.heard;
     show(newGame());
     setPrestige(10);
     scene->showDailyRewardQuestion();
@@ -907,7 +907,7 @@ TEST_F(HudTest, TheDailyRewardIsTakenThroughTheDoor)
     ASSERT_NE(nullptr, asked);
     EXPECT_EQ("T_GAME_DAILYREWARD_INGAME", asked->getQuestion()->getText());
     asked->getQuestion()->onOkPressed(nullptr);
-    game::setActionRecorder(nullptr);
+    listener.stop();
     EXPECT_EQ(std::vector<std::string>{"dailyreward 3"}, heard);
     EXPECT_EQ(13.0f, prestige());
     EXPECT_TRUE(kelmora::dailyrewards::computeReward().empty()) << "granted";

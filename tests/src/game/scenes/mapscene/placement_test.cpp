@@ -15,7 +15,7 @@
 #include "CCRenderTexture.h"
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrameCache.h"
-#include "action_stand_in.h"
+#include "action_test_support.h"
 #include "game/action.h"
 #include "game/drawables/drawable.h"
 #include "game/eco/globalstock.h"
@@ -516,8 +516,8 @@ TEST_F(PlacementTest, AFieldBlockHalfOffTheMapPricesAndPlantsTwoPieces)
 // the door's answer to the same action.
 TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
 {
-    std::vector<std::string> heard;
-    game::setActionRecorder([&heard](game::GameInstance&, game::Action const& a) { heard.push_back(a.text()); });
+    testsupport::HeardActions listener;
+    std::vector<std::string> const& heard = listener.heard;
     start();
     hud->beginCornfieldPlacement({game::eco::ResourceAmount(&r::coins, 10.0f)});
     auto* m = dynamic_cast<FieldPlacement*>(layer->getConstructionMarker1());
@@ -527,16 +527,14 @@ TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
     EXPECT_TRUE(okShown(m));
     {
         // A door that says no: the marker follows it, though the stock holds the price.
-        {
-            testsupport::ActionKindStandIn refusing("fields", game::ActionResult::CannotAfford);
-            m->updateCosts();
-            EXPECT_FALSE(okShown(m));
-        }
+        testsupport::ActionKindStandIn refusing("fields", game::ActionResult::CannotAfford);
         m->updateCosts();
-        EXPECT_TRUE(okShown(m));
+        EXPECT_FALSE(okShown(m));
     }
+    m->updateCosts();
+    EXPECT_TRUE(okShown(m));
     m->onOkPressed(nullptr);
-    game::setActionRecorder(nullptr);
+    listener.stop();
     EXPECT_FLOAT_EQ(460.0f, amount(r::coins));
     std::vector<Coordinate> tiles;
     for (int i = 0; i < FieldPlacement::kPieces; ++i) tiles.push_back(m->pieceTile(Coordinate(30, 30), i));
@@ -549,10 +547,7 @@ TEST_F(PlacementTest, AFieldBlockIsPlantedThroughTheDoorWhichTheMarkerAsksFirst)
 
     // The words in a like town.
     std::unique_ptr<game::GameInstance> other(stockedGame());
-    std::vector<std::string> w;
-    std::istringstream in(words);
-    for (std::string word; in >> word;) w.push_back(word);
-    const game::ActionResult again = game::executeAction(*other, game::Action::fromWords(w));
+    const game::ActionResult again = game::executeAction(*other, game::Action::fromLine(words));
     EXPECT_TRUE(again.ok()) << again.reason;
     EXPECT_EQ(4.0f, again.amount);
     EXPECT_FLOAT_EQ(460.0f, other->getGlobalStock().getGlobalStockFor(&r::coins)->getAmount());
@@ -575,21 +570,15 @@ TEST_F(PlacementTest, ARowMarkerShowsWhatTheDoorAnswers)
     ASSERT_NE(nullptr, marker);
     dropOn(marker, layer, 30, 30);
     ASSERT_TRUE(marker->isValid());
-    const game::ActionKind kept = *game::findActionKind("place");
-    game::ActionKind standIn = kept;
-    standIn.run = [kept](game::GameInstance& g, std::vector<std::string> const& w, game::ActionMode mode) {
-        if (mode == game::ActionMode::Apply) return kept.run(g, w, mode);
-        game::ActionResult r;
-        r.code = game::ActionResult::CannotAfford;
-        return r;
-    };
-    game::registerActionKind(standIn);
-    marker->updateCosts();
-    marker->updateValidity(true);
-    EXPECT_FALSE(marker->isValid());
-    EXPECT_FALSE(okShown(marker));
-    marker->onOkPressed(nullptr);
-    game::registerActionKind(kept);
+    {
+        // Asked, the door says no; a tap would carry the placement out.
+        testsupport::ActionKindStandIn refusing("place", game::ActionResult::CannotAfford, true);
+        marker->updateCosts();
+        marker->updateValidity(true);
+        EXPECT_FALSE(marker->isValid());
+        EXPECT_FALSE(okShown(marker));
+        marker->onOkPressed(nullptr);
+    }
     EXPECT_FLOAT_EQ(500.0f, amount(r::coins));
     EXPECT_EQ(nullptr, map->getTile(30, 30)->building);
 }

@@ -66,6 +66,9 @@ void cancelPending(PendingUploads& pending)
 
 // Logs saved by saveLog, written one after another on a thread of their own; the process
 // waits for the writer when it ends (a thread left joinable would end it with std::terminate).
+// Appends the text to the file (made 0600 when new); false unless all of it was written.
+bool appendToFile(const std::string& path, const std::string& text);
+
 class SavedLogWriter {
 public:
     ~SavedLogWriter() { wait(); }
@@ -119,23 +122,9 @@ private:
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        if (!appendToFile(path, text)) {
             CCLog("saveLog: cannot write %s", path.c_str());
-            return;
         }
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                CCLog("saveLog: %s is cut short", path.c_str());
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
     }
 
     std::mutex m_mutex;
